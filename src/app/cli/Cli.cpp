@@ -1,0 +1,79 @@
+#include "app/cli/Cli.h"
+
+#include "common/Exception.h"
+#include "common/Format.h"
+
+namespace {
+
+int CmdHelp(TCliContext& ctx);
+
+int CmdVersion(TCliContext& ctx) {
+  if (!ctx.args.isEmpty()) throw ECliUsage{QStringLiteral("unexpected argument: ") + ctx.args.first()};
+  ctx.out << "gatelog-cli " << GATELOG_VERSION << "\n";
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<TCliCommand>& CliCommands() {
+  static const std::vector<TCliCommand> commands = {
+      {"help", "", "list the subcommands", CmdHelp},
+      {"version", "", "print the program version", CmdVersion},
+  };
+  return commands;
+}
+
+namespace {
+
+int CmdHelp(TCliContext& ctx) {
+  ctx.out << "usage: gatelog-cli COMMAND [ARGS]\n\ncommands:\n";
+  for (const auto& c : CliCommands()) {
+    const QString head = QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.usage)).trimmed();
+    ctx.out << "  " << head.leftJustified(44) << " " << c.summary << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool TakeFlag(QStringList& args, const QString& flag) {
+  return args.removeAll(flag) > 0;
+}
+
+std::optional<QString> TakeOption(QStringList& args, const QString& option) {
+  const int i = args.indexOf(option);
+  if (i < 0) return std::nullopt;
+  if (i + 1 >= args.size()) throw ECliUsage{option + QStringLiteral(" needs a value")};
+  QString value = args.at(i + 1);
+  args.remove(i, 2);
+  return value;
+}
+
+int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
+  QStringList args = argsIn;
+  if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
+    TCliContext ctx{{}, out, err};
+    CmdHelp(ctx);
+    return args.isEmpty() ? 2 : 0;
+  }
+  const QString name = args.takeFirst();
+  for (const auto& c : CliCommands()) {
+    if (name != QLatin1String(c.name)) continue;
+    TCliContext ctx{args, out, err};
+    try {
+      return c.run(ctx);
+    } catch (const ECliUsage& e) {
+      err << "gatelog-cli " << c.name << ": " << e.message << "\n"
+          << "usage: gatelog-cli " << c.name << " " << c.usage << "\n";
+      return 2;
+    } catch (const EGatelogError& e) {
+      err << "gatelog-cli " << c.name << ": " << e.Message() << "\n";
+      return 1;
+    } catch (const std::exception& e) {
+      err << "gatelog-cli " << c.name << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  err << "gatelog-cli: unknown command \"" << name << "\" (try gatelog-cli help)\n";
+  return 2;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// gatelog-cli: subcommands over the logic libraries. RunCli is the whole program minus
+// main(), so tests run it in-process.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct TCliContext {
+  QStringList args;  // the words after the subcommand
+  QTextStream& out;
+  QTextStream& err;
+};
+
+// A usage error of a subcommand: printed with the subcommand's usage, exit code 2.
+struct ECliUsage {
+  QString message;
+};
+
+struct TCliCommand {
+  const char* name;
+  const char* usage;    // the arguments, as shown in the help
+  const char* summary;  // one line
+  std::function<int(TCliContext&)> run;
+};
+
+// Every subcommand, in the order the help lists them.
+const std::vector<TCliCommand>& CliCommands();
+
+// Runs the command line (without the program name). Returns the exit code: 0 success,
+// 1 a failure reported on the error stream, 2 a usage error.
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Helpers for subcommands: take "--name value" or "--flag" out of the arguments.
+bool TakeFlag(QStringList& args, const QString& flag);
+std::optional<QString> TakeOption(QStringList& args, const QString& option);

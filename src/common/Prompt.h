@@ -1,0 +1,66 @@
+#pragma once
+// Messages and questions to the operator. Logic never opens a window: it talks to the
+// current prompt, which the window layer replaces with message boxes, the command line
+// with its console, and tests with a scripted one.
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+enum class TMsgType { Information, Warning, Error, Confirmation };
+enum class TButtons { OK, OKCancel, YesNo, YesNoCancel };
+enum class TAnswer { OK, Cancel, Yes, No };
+
+class IPrompt {
+ public:
+  virtual ~IPrompt() = default;
+  // A message with an OK button.
+  virtual void Show(TMsgType type, const QString& text) = 0;
+  // A question; the answer is one of the buttons offered.
+  virtual TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) = 0;
+};
+
+// The process-wide prompt (main thread only). Without one installed, messages go to the
+// standard error stream and questions get their cautious answer (Cancel or No).
+IPrompt& Prompt();
+
+// Installs a prompt for the lifetime of this object and puts the previous one back.
+class TScopedPrompt {
+ public:
+  explicit TScopedPrompt(IPrompt& prompt);
+  ~TScopedPrompt();
+  TScopedPrompt(const TScopedPrompt&) = delete;
+  TScopedPrompt& operator=(const TScopedPrompt&) = delete;
+
+ private:
+  IPrompt* fPrevious;
+};
+
+// Answers from a script and records everything it was told; for tests and for the command
+// line's --yes. When the script runs out it gives the cautious answer.
+class TScriptedPrompt : public IPrompt {
+ public:
+  struct TEntry {
+    TMsgType type;
+    QString text;
+    bool question;
+  };
+
+  void Show(TMsgType type, const QString& text) override;
+  TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) override;
+
+  void QueueAnswer(TAnswer a) { fAnswers.push_back(a); }
+  void SetDefaultAnswer(TAnswer a) { fDefault = a; fHasDefault = true; }
+  const std::vector<TEntry>& Log() const { return fLog; }
+  void ClearLog() { fLog.clear(); }
+
+ private:
+  std::deque<TAnswer> fAnswers;
+  std::vector<TEntry> fLog;
+  TAnswer fDefault = TAnswer::Cancel;
+  bool fHasDefault = false;
+};
+
+// The cautious answer to a question with these buttons.
+TAnswer CautiousAnswer(TButtons buttons);
