@@ -21,8 +21,7 @@ bool SameName(const QString& a, const QString& b) {
 }
 
 bool IsStorableSection(const QString& s) {
-  return !s.isEmpty() && s == s.trimmed() && !s.contains(QLatin1Char('\n')) &&
-         !s.contains(QLatin1Char('\r'));
+  return !s.isEmpty() && s == s.trimmed() && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'));
 }
 
 bool IsStorableKey(const QString& k) {
@@ -76,7 +75,9 @@ bool ParseIniBool(const QString& text, bool def) {
   return def;
 }
 
-TIniFile::TIniFile(QString fileName) : fFileName(std::move(fileName)) { Reload(); }
+TIniFile::TIniFile(QString fileName) : fFileName(std::move(fileName)) {
+  Reload();
+}
 
 void TIniFile::Reload() {
   GL_ASSERT(!fFileName.isEmpty());
@@ -177,7 +178,9 @@ const TIniFile::TEntry* TIniFile::FindEntry(const TSection& s, const QString& ke
   return nullptr;
 }
 
-bool TIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
+bool TIniFile::SectionExists(const QString& section) const {
+  return FindSection(section) != nullptr;
+}
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
   return Value(section, key).has_value();
@@ -270,7 +273,8 @@ void TIniFile::UpdateFile() {
   QSaveFile f(fFileName);
   if (!f.open(QIODevice::WriteOnly)) throw EIniFileError(TMsg::SettingsWriteFailed, {shown, f.errorString()});
   const QByteArray bytes = ToBytes();
-  if (f.write(bytes) != bytes.size()) throw EIniFileError(TMsg::SettingsWriteFailed, {shown, f.errorString()});
+  if (f.write(bytes) != bytes.size())
+    throw EIniFileError(TMsg::SettingsWriteFailed, {shown, f.errorString()});
   if (fBeforeReplace) {
     f.flush();
     fBeforeReplace();

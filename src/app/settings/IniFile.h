@@ -64,7 +64,7 @@ class TIniFile {
 
  private:
   struct TEntry {
-    QString key;    // the whole line for a comment
+    QString key;  // the whole line for a comment
     QString value;
     bool comment = false;
   };

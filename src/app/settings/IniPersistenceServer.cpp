@@ -34,7 +34,9 @@ void CopyWhole(const QString& from, const QString& to) {
 
 }  // namespace
 
-QString FormatIniDate(const QDate& d) { return d.toString(QStringLiteral("MM/dd/yyyy")); }
+QString FormatIniDate(const QDate& d) {
+  return d.toString(QStringLiteral("MM/dd/yyyy"));
+}
 
 QDate ParseIniDate(const QString& text) {
   const QString t = text.trimmed();
@@ -45,7 +47,9 @@ QDate ParseIniDate(const QString& text) {
   return {};
 }
 
-QString FormatIniTime(const QTime& t) { return t.toString(QStringLiteral("H:mm:ss.zzz")); }
+QString FormatIniTime(const QTime& t) {
+  return t.toString(QStringLiteral("H:mm:ss.zzz"));
+}
 
 QTime ParseIniTime(const QString& text) {
   const QString t = text.trimmed();
@@ -128,9 +132,13 @@ void TIniPersistenceServer::WriteTime(const QString& section, const QString& key
   WriteString(section, key, FormatIniTime(value));
 }
 
-bool TIniPersistenceServer::SectionExists(const QString& section) { return fIni.SectionExists(section); }
+bool TIniPersistenceServer::SectionExists(const QString& section) {
+  return fIni.SectionExists(section);
+}
 
-QStringList TIniPersistenceServer::ReadSection(const QString& section) { return fIni.Keys(section); }
+QStringList TIniPersistenceServer::ReadSection(const QString& section) {
+  return fIni.Keys(section);
+}
 
 QStringList TIniPersistenceServer::ReadSectionValues(const QString& section) {
   return fIni.SectionValues(section);
@@ -159,9 +167,15 @@ void TIniPersistenceServer::ReleaseFileFor(QObject* component, const char* prope
     fIni.Reload();
     for (const TLateChange& c : late) {
       switch (c.kind) {
-        case TLateChange::TKind::Write: fIni.WriteString(c.section, c.key, c.value); break;
-        case TLateChange::TKind::Delete: fIni.DeleteKey(c.section, c.key); break;
-        case TLateChange::TKind::Erase: fIni.EraseSection(c.section); break;
+        case TLateChange::TKind::Write:
+          fIni.WriteString(c.section, c.key, c.value);
+          break;
+        case TLateChange::TKind::Delete:
+          fIni.DeleteKey(c.section, c.key);
+          break;
+        case TLateChange::TKind::Erase:
+          fIni.EraseSection(c.section);
+          break;
       }
     }
     fIni.UpdateFile();
@@ -216,7 +230,8 @@ TSettingsFiles PrepareSettingsFiles(const QString& settingsFolder, const QString
   const QString folder = QDir::cleanPath(settingsFolder);
   if (!QDir().mkpath(folder))
     throw EIniFileError(TMsg::SettingsFolderFailed, {QDir::toNativeSeparators(folder)});
-  TSettingsFiles files{QDir(folder).filePath(kSettingsFileName), QDir(folder).filePath(kReportSettingsFileName)};
+  TSettingsFiles files{QDir(folder).filePath(kSettingsFileName),
+                       QDir(folder).filePath(kReportSettingsFileName)};
   if (!programFolder.isEmpty()) {
     for (const auto& [name, target] : {std::pair{kSettingsFileName, files.settingsFile},
                                        std::pair{kReportSettingsFileName, files.reportSettingsFile}}) {

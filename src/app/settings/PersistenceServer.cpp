@@ -13,12 +13,18 @@ IPersistenceServer& PersistenceServer() {
   return *gServer;
 }
 
-bool HasPersistenceServer() { return gServer != nullptr; }
+bool HasPersistenceServer() {
+  return gServer != nullptr;
+}
 
-void SetPersistenceServer(IPersistenceServer* server) { gServer = server; }
+void SetPersistenceServer(IPersistenceServer* server) {
+  gServer = server;
+}
 
 TScopedPersistenceServer::TScopedPersistenceServer(IPersistenceServer& server) : fPrevious(gServer) {
   gServer = &server;
 }
 
-TScopedPersistenceServer::~TScopedPersistenceServer() { gServer = fPrevious; }
+TScopedPersistenceServer::~TScopedPersistenceServer() {
+  gServer = fPrevious;
+}

@@ -91,7 +91,9 @@ const QString StopBits = QStringLiteral("Stop Bits");
 const QString StartChannel = QStringLiteral("Start Channel");
 const QString FinishChannel = QStringLiteral("Finish Channel");
 
-QString TimerBSection(const QString& modelName) { return modelName + QStringLiteral(" B"); }
+QString TimerBSection(const QString& modelName) {
+  return modelName + QStringLiteral(" B");
+}
 
 TIntegerSetting SplitChannel(const QString& timerSection, int n) {
   GL_ASSERT(n >= 1 && n <= SplitCount);
@@ -137,8 +139,8 @@ const QString Section = QStringLiteral("Race Order Dialog");
 
 TIntegerSetting ClassIndex(int classIndex, bool men) {
   GL_ASSERT(classIndex >= 0 && classIndex <= 6);
-  const QString key = FormatText(men ? QStringLiteral("J%d Men Index") : QStringLiteral("J%d Women Index"),
-                                 {classIndex + 1});
+  const QString key =
+      FormatText(men ? QStringLiteral("J%d Men Index") : QStringLiteral("J%d Women Index"), {classIndex + 1});
   return {Section, key, (men ? 13 : 6) - classIndex, 0, 13};
 }
 }  // namespace RaceOrderDialog

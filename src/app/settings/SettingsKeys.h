@@ -65,11 +65,11 @@ extern const QString RecentFiles;
 
 namespace SetupDialog {
 extern const QString Section;
-extern const TStringSetting Timer;        // "Alge S4"
-extern const TStringSetting TimerB;       // empty: no timer B
-extern const TStringSetting TimerPort;    // default: the first port (passed by the caller)
-extern const TStringSetting TimerBPort;   // "None"
-extern const TStringSetting Scoreboard;   // "Alge GAZ"
+extern const TStringSetting Timer;       // "Alge S4"
+extern const TStringSetting TimerB;      // empty: no timer B
+extern const TStringSetting TimerPort;   // default: the first port (passed by the caller)
+extern const TStringSetting TimerBPort;  // "None"
+extern const TStringSetting Scoreboard;  // "Alge GAZ"
 extern const TStringSetting ScoreboardPort;
 extern const TIntegerSetting DisplayTime;
 extern const TIntegerSetting DisplaySplitTime;
@@ -148,9 +148,9 @@ extern const TBoolSetting OfficialResults;
 extern const TBoolSetting AgeClassFirst;
 extern const TBoolSetting PrintPenalty;
 extern const TBoolSetting ShowRunTime;
-extern const TIntegerSetting NationOrClub;   // 0 club, 1 nation
-extern const TIntegerSetting StartOrBib;     // 0 start number, 1 bib
-extern const TIntegerSetting USSAFISResults; // 0 FIS
+extern const TIntegerSetting NationOrClub;    // 0 club, 1 nation
+extern const TIntegerSetting StartOrBib;      // 0 start number, 1 bib
+extern const TIntegerSetting USSAFISResults;  // 0 FIS
 }  // namespace ReportOptions
 
 namespace ReportPreview {

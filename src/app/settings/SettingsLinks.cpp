@@ -15,10 +15,14 @@ namespace {
 
 const char* KindName(TAbstractLink::TKind kind) {
   switch (kind) {
-    case TAbstractLink::TKind::Bool: return "Boolean";
-    case TAbstractLink::TKind::Integer: return "integer";
-    case TAbstractLink::TKind::String: return "string";
-    case TAbstractLink::TKind::Strings: return "string list";
+    case TAbstractLink::TKind::Bool:
+      return "Boolean";
+    case TAbstractLink::TKind::Integer:
+      return "integer";
+    case TAbstractLink::TKind::String:
+      return "string";
+    case TAbstractLink::TKind::Strings:
+      return "string list";
   }
   return "?";
 }
@@ -32,17 +36,23 @@ bool IsIntegerType(int id) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
   }
 }
 
 bool IsKind(int id, TAbstractLink::TKind kind) {
   switch (kind) {
-    case TAbstractLink::TKind::Bool: return id == QMetaType::Bool;
-    case TAbstractLink::TKind::Integer: return IsIntegerType(id);
-    case TAbstractLink::TKind::String: return id == QMetaType::QString;
-    case TAbstractLink::TKind::Strings: return id == QMetaType::QStringList;
+    case TAbstractLink::TKind::Bool:
+      return id == QMetaType::Bool;
+    case TAbstractLink::TKind::Integer:
+      return IsIntegerType(id);
+    case TAbstractLink::TKind::String:
+      return id == QMetaType::QString;
+    case TAbstractLink::TKind::Strings:
+      return id == QMetaType::QStringList;
   }
   return false;
 }
@@ -60,18 +70,29 @@ QString ControlName(const QObject* control) {
   return name.isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : name;
 }
 
-// The property's type, or nothing when the control has no such readable and writable
-// property. Dynamic properties count too.
-std::optional<QMetaType> PropertyType(const QObject* control, const char* name) {
+struct TPropertyType {
+  QMetaType type;
+  bool writable;
+};
+
+// The type of a declared or dynamic property; nothing when the control has no readable
+// property of that name.
+std::optional<TPropertyType> PropertyType(const QObject* control, const char* name) {
   const QMetaObject* meta = control->metaObject();
   const int index = meta->indexOfProperty(name);
   if (index >= 0) {
     const QMetaProperty p = meta->property(index);
-    if (!p.isReadable() || !p.isWritable()) return std::nullopt;
-    return p.metaType();
+    if (!p.isReadable()) return std::nullopt;
+    return TPropertyType{p.metaType(), p.isWritable()};
   }
-  if (control->dynamicPropertyNames().contains(QByteArray(name))) return control->property(name).metaType();
+  if (control->dynamicPropertyNames().contains(QByteArray(name)))
+    return TPropertyType{control->property(name).metaType(), true};
   return std::nullopt;
+}
+
+QString Described(const std::optional<TPropertyType>& p) {
+  if (!p) return QStringLiteral("missing");
+  return p->writable ? TypeName(p->type) : QStringLiteral("read-only ") + TypeName(p->type);
 }
 
 }  // namespace
@@ -84,11 +105,11 @@ TAbstractLink::TAbstractLink(QObject* control, const char* propertyName, IPersis
       fSection(std::move(section)),
       fKey(std::move(key)) {
   GL_ASSERT(control != nullptr && propertyName != nullptr);
-  const auto type = PropertyType(control, propertyName);
-  if (!type || !IsKind(type->id(), kind))
-    throw ESettingsLink(TMsg::SettingsPropertyTypeMismatch,
-                        {ControlName(control), QString::fromLatin1(propertyName),
-                         type ? TypeName(*type) : QStringLiteral("missing"), KindName(kind)});
+  const auto p = PropertyType(control, propertyName);
+  if (!p || !p->writable || !IsKind(p->type.id(), kind))
+    throw ESettingsLink(
+        TMsg::SettingsPropertyTypeMismatch,
+        {ControlName(control), QString::fromLatin1(propertyName), Described(p), KindName(kind)});
 }
 
 QVariant TAbstractLink::Value() const {
@@ -111,7 +132,9 @@ void TBoolLink::Load() {
   if (stored != current) SetValue(stored);
 }
 
-void TBoolLink::Save() { Store().WriteBool(Section(), Key(), Value().toBool()); }
+void TBoolLink::Save() {
+  Store().WriteBool(Section(), Key(), Value().toBool());
+}
 
 TIntegerLink::TIntegerLink(QObject* control, const char* propertyName, IPersistenceServer& store,
                            const QString& section, const QString& key)
@@ -123,7 +146,9 @@ void TIntegerLink::Load() {
   if (stored != current) SetValue(stored);
 }
 
-void TIntegerLink::Save() { Store().WriteInteger(Section(), Key(), Value().toInt()); }
+void TIntegerLink::Save() {
+  Store().WriteInteger(Section(), Key(), Value().toInt());
+}
 
 TStringLink::TStringLink(QObject* control, const char* propertyName, IPersistenceServer& store,
                          const QString& section, const QString& key)
@@ -137,11 +162,14 @@ void TStringLink::Load() {
   // A drop-down list whose entries do not hold the text keeps its old entry; select none.
   if (PropertyName() == "currentText" && Value().toString() != stored) {
     const auto index = PropertyType(Control(), "currentIndex");
-    if (index && IsIntegerType(index->id())) Control()->setProperty("currentIndex", -1);
+    if (index && index->writable && IsIntegerType(index->type.id()))
+      Control()->setProperty("currentIndex", -1);
   }
 }
 
-void TStringLink::Save() { Store().WriteString(Section(), Key(), Value().toString()); }
+void TStringLink::Save() {
+  Store().WriteString(Section(), Key(), Value().toString());
+}
 
 TStringsLink::TStringsLink(QObject* control, const char* propertyName, IPersistenceServer& store,
                            const QString& section, bool keepBlanks)
@@ -153,7 +181,9 @@ void TStringsLink::Load() {
   if (stored != Value().toStringList()) SetValue(stored);
 }
 
-void TStringsLink::Save() { WriteSettingList(Store(), Section(), Value().toStringList(), fKeepBlanks); }
+void TStringsLink::Save() {
+  WriteSettingList(Store(), Section(), Value().toStringList(), fKeepBlanks);
+}
 
 TSettingsLinkList::TSettingsLinkList(QObject* parent) : QObject(parent) {}
 
@@ -162,7 +192,9 @@ void TSettingsLinkList::AddLink(TAbstractLink* link) {
   link->setParent(this);
 }
 
-int TSettingsLinkList::Count() const { return static_cast<int>(children().size()); }
+int TSettingsLinkList::Count() const {
+  return static_cast<int>(children().size());
+}
 
 TAbstractLink& TSettingsLinkList::GetItem(int index) const {
   if (index < 0 || index >= Count()) throw ESettingsLink(TMsg::SettingsLinkIndexOutOfRange);

@@ -67,8 +67,8 @@ class TBoolLink : public TAbstractLink {
 class TIntegerLink : public TAbstractLink {
   Q_OBJECT
  public:
-  TIntegerLink(QObject* control, const char* propertyName, IPersistenceServer& store,
-               const QString& section, const QString& key);
+  TIntegerLink(QObject* control, const char* propertyName, IPersistenceServer& store, const QString& section,
+               const QString& key);
   void Load() override;
   void Save() override;
 };
@@ -88,8 +88,8 @@ class TStringLink : public TAbstractLink {
 class TStringsLink : public TAbstractLink {
   Q_OBJECT
  public:
-  TStringsLink(QObject* control, const char* propertyName, IPersistenceServer& store,
-               const QString& section, bool keepBlanks = false);
+  TStringsLink(QObject* control, const char* propertyName, IPersistenceServer& store, const QString& section,
+               bool keepBlanks = false);
   void Load() override;
   void Save() override;
 

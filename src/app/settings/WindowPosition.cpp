@@ -13,9 +13,13 @@ bool Scales(int designHeight, int currentHeight) {
   return designHeight > 0 && currentHeight > 0 && designHeight != currentHeight;
 }
 
-int Clamped(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+int Clamped(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
 
-long long Wide(int v) { return v; }
+long long Wide(int v) {
+  return v;
+}
 
 }  // namespace
 
