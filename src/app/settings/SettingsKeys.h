@@ -5,6 +5,8 @@
 //
 // Settings kept by a settings link take the control's design value as default; their entries
 // here carry the same value so that code reading them directly agrees with the dialog.
+// The constants are ordinary globals: read them from code, not from other units' static
+// initialisers.
 
 #include <QString>
 #include <QStringList>
