@@ -154,7 +154,7 @@ class TRunTime {
   QString GetDistance(int run) const;
 
   // Text of the run time (state word, empty, or a time with the hook's decimals). A Timed
-  // run without a run time is computed first, reporting a negative run.
+  // run without a run time is computed first, reporting a negative run as the setters do.
   QString GetRunTime(int run);
   // Hand entry of a run time or a state word; only for a HandEntry run.
   void SetRunTime(int run, const QString& text);

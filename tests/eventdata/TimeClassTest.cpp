@@ -330,6 +330,11 @@ TEST_F(TimeClassTest, RandomStartFinishPairsStoreTheExactDifferenceTruncated) {
     ASSERT_EQ(rt.GetRunTime(2).toStdString(), HundredthsText(expected)) << startText << " -> " << finishText;
     ASSERT_EQ(fPrompt.Log().size(), negative ? 1u : 0u) << startText << " -> " << finishText;
 
+    // A difference taken in floating point still reads as the exact microseconds.
+    if (s <= f) {
+      ASSERT_EQ(TimeToMicros(MicrosToTime(f) - MicrosToTime(s)), f - s);
+    }
+
     // The same times handed over as values, as the event file gives them back.
     TRunTime raw;
     raw.Init(1, TRacerState::Timed, MicrosToTime(s), MicrosToTime(f), NoTime);
