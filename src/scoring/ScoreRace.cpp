@@ -182,8 +182,9 @@ void TScoreRace::CalcAllRacePoints() {
 
 void TScoreRace::AssignPlaces() {
   // A stable sort keeps racers that compare equal in racer-list order.
-  std::stable_sort(fScoreList.begin(), fScoreList.end(),
-                   [](const TScoreEntry* a, const TScoreEntry* b) { return CompareScoreEntries(*a, *b) < 0; });
+  std::stable_sort(fScoreList.begin(), fScoreList.end(), [](const TScoreEntry* a, const TScoreEntry* b) {
+    return CompareScoreEntries(*a, *b) < 0;
+  });
   // Equal race times are neighbours now; marking them here, not in the comparison, makes the
   // marks independent of which pairs the sort happened to compare.
   for (size_t i = 1; i < fScoreList.size(); ++i) {

@@ -24,9 +24,9 @@ using RunRange = int;  // 1..2
 // The racers to score; the records and their run times belong to the caller.
 using TRacerRefList = std::vector<PSkiRacerRecord>;
 
-inline constexpr Currency kNoRacePoints = Currency::FromRaw(9'999'900);       // 999.99
-inline constexpr Currency kMaxFISRacePoints = Currency::FromRaw(9'990'000);   // 999.00
-inline constexpr Currency kNoFetchedPoints = Currency::FromRaw(-10'000);      // -1.00
+inline constexpr Currency kNoRacePoints = Currency::FromRaw(9'999'900);      // 999.99
+inline constexpr Currency kMaxFISRacePoints = Currency::FromRaw(9'990'000);  // 999.00
+inline constexpr Currency kNoFetchedPoints = Currency::FromRaw(-10'000);     // -1.00
 
 // Trunc(x * 100 + 0.5) / 100, exactly: half up for x >= 0; for a negative x half a hundredth
 // is added before cutting toward zero (-0.016 gives -0.01).
@@ -51,8 +51,8 @@ Currency CalcRacePoints(int fValue, Currency bestTime, TDateTime raceTime);
 struct TScoreEntry {
   PSkiRacerRecord Racer = nullptr;  // not owned
   TDateTime RaceTime = NoTime;
-  uint16_t Place = 0;  // 1..9999; 0 = no race time (not classified)
-  bool Tie = false;    // another entry has the same race time
+  uint16_t Place = 0;       // 1..9999; 0 = no race time (not classified)
+  bool Tie = false;         // another entry has the same race time
   bool TopFinish = false;   // counted in A and C
   bool InBestFive = false;  // counted in B
   Currency SeedPoints;      // min(RacerPoints, MaxSeed); starters only

@@ -62,12 +62,12 @@ QString ScoredRaceText(const TScoreRace& score) {
   for (int i = 0; i < score.EntryCount(); ++i) {
     const TScoreEntry& e = score.Entry(i);
     const bool timed = e.RaceTime >= 0;
-    out += FormatText(QStringLiteral("%5s %5s  %-31s %10s %7s"),
-                      {PlaceText(e), e.Racer->GetBib(), e.Racer->GetName(),
-                       timed ? RaceTimeText(score, e.RaceTime) : QString(),
-                       timed ? e.RacePoints.ToText(2) : QString()})
-               .trimmed() +
-           u'\n';
+    QString line = FormatText(
+        QStringLiteral("%5s %5s  %-31s %10s %7s"),
+        {PlaceText(e), e.Racer->GetBib(), e.Racer->GetName(),
+         timed ? RaceTimeText(score, e.RaceTime) : QString(), timed ? e.RacePoints.ToText(2) : QString()});
+    while (line.endsWith(u' ')) line.chop(1);
+    out += line + u'\n';
   }
   auto total = [&out](TMsg label, const QString& value) {
     out += FormatText(QStringLiteral("%-19s %10s\n"), {MsgText(label), value});
