@@ -23,6 +23,29 @@ uint8_t RunStatusRank(const QString& text) {
   return static_cast<uint8_t>(rank == 1 ? 7 : rank);
 }
 
+// The same rank for a run's result text (GetRunTime) without building the text: the state
+// word, or a time when the run has one. A Timed run still without a run time goes through
+// GetRunTime, which computes it first.
+uint8_t RunStatusRank(TRunTime& rt, int run) {
+  const TRacerState s = rt.GetRacerState(run);
+  if (s == TRacerState::Timed && rt.RunResult()[run] < 0) return RunStatusRank(rt.GetRunTime(run));
+  switch (s) {
+    case TRacerState::NPS:
+      return 2;
+    case TRacerState::DNQ:
+      return 3;
+    case TRacerState::DNF:
+      return 5;
+    case TRacerState::DSQ:
+      return 6;
+    case TRacerState::Timed:
+    case TRacerState::HandEntry:
+      return rt.RunResult()[run] >= 0 ? 7 : 4;
+    default:
+      return 4;  // DNS, or on course (no text yet)
+  }
+}
+
 int Sign(int64_t v) {
   return (v > 0) - (v < 0);
 }
@@ -40,17 +63,6 @@ TDateTime TimeOfText(const QString& text) {
   return text.isEmpty() ? NoTime : StrToRunTime(text);
 }
 
-bool IsTimedState(TRacerState s) {
-  return s == TRacerState::Timed || s == TRacerState::HandEntry;
-}
-
-// The race time from the run-1 text already read (one run) or the total (two runs).
-TDateTime RaceTimeOf(TRunTime& runTime, RunRange runs, const QString& run1Text) {
-  GL_ASSERT(runs == 1 || runs == 2);
-  if (runs == 1) return IsTimedState(runTime.GetRacerState(1)) ? TimeOfText(run1Text) : NoTime;
-  return TimeOfText(runTime.Total());
-}
-
 bool SeedBefore(const TScoreEntry* a, const TScoreEntry* b) {
   return CompareSeedEntries(*a, *b) < 0;
 }
@@ -66,7 +78,10 @@ Currency RoundToHundredths(Currency x) {
 
 TDateTime RacerRaceTime(TRunTime& runTime, RunRange runs) {
   GL_ASSERT(runs == 1 || runs == 2);
-  return RaceTimeOf(runTime, runs, runs == 1 ? runTime.GetRunTime(1) : QString());
+  if (runs == 2) return TimeOfText(runTime.Total());
+  const TRacerState s = runTime.GetRacerState(1);
+  if (s != TRacerState::Timed && s != TRacerState::HandEntry) return NoTime;
+  return TimeOfText(runTime.GetRunTime(1));
 }
 
 Currency TimeToSecondsCurrency(TDateTime t) {
@@ -91,12 +106,11 @@ TScoreEntry TScoreEntry::Make(TSkiRacerRecord& racer, RunRange runs) {
   TRunTime& rt = *racer.srRunTime;
   TScoreEntry e;
   e.Racer = &racer;
-  const QString run1 = rt.GetRunTime(1);
-  e.RunRank[0] = RunStatusRank(run1);
-  e.RunRank[1] = RunStatusRank(rt.GetRunTime(2));
+  e.RunRank[0] = RunStatusRank(rt, 1);
+  e.RunRank[1] = RunStatusRank(rt, 2);
   e.Run2DNQ = rt.GetRacerState(2) == TRacerState::DNQ;
   e.StartNumber = racer.srStartNumber;
-  e.RaceTime = racer.srIsHidden ? NoTime : RaceTimeOf(rt, runs, run1);
+  if (!racer.srIsHidden) e.RaceTime = RacerRaceTime(rt, runs);
   return e;
 }
 
@@ -209,6 +223,13 @@ Currency TScoreRace::RacerListPoints(const TSkiRacerRecord& racer) const {
   // A negative value is the file's marker of a missing value: it must not seed as the best
   // points there are, so it counts as no points. Large values are kept uncapped.
   if (!(p >= 0)) return kNoRacePoints;
+  // Fast path: when p * 10 000 lies within a quarter of a whole number, the decimal value p
+  // stands for rounds to that number too; anything nearer a half takes the exact conversion.
+  const double scaled = p * static_cast<double>(Currency::kScale);
+  if (scaled < 1e15) {
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) < 0.25) return Currency::FromRaw(static_cast<int64_t>(whole));
+  }
   return Currency::TryFromDouble(p).value_or(kNoRacePoints);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "ScoringFixtures.h"
@@ -325,6 +326,26 @@ TEST_F(ScoreRaceTest, ListPointsOfTheRulesAndThePointsType) {
   EXPECT_EQ(ByBib("1").RacerPoints, Cur("90.12"));
   Score(OneRunGS, false);
   EXPECT_EQ(ByBib("1").RacerPoints, Cur("56.78"));
+}
+
+// List points become Currency as their decimal value rounds to four decimals, half away
+// from zero, whatever the nearest double happens to be; beyond the range of Currency: no points.
+TEST_F(ScoreRaceTest, ListPointsReadAsTheirDecimalValue) {
+  std::vector<double> values = {12.34565, 12.34575,  0.00005,    0.00004999, 25.5, 999.99,
+                                990.0,    0.1 + 0.2, 123.456789, 1e-9,       5e14, 2e15};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int64_t> tenMillionths(0, 9'999'999'999);
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(tenMillionths(rng)) / 1e7);
+  for (double v : values) {
+    const QByteArray bib = QByteArray::number(fRace.Count() + 1);
+    Add({bib.constData(), Timed("1:00.00"), {}, v});
+  }
+  Score(OneRunGS);
+  for (int i = 0; i < fScore.EntryCount(); ++i) {
+    const TScoreEntry& e = fScore.Entry(i);
+    const double v = e.Racer->srFISPoints[rpGiantSlalom];
+    EXPECT_EQ(e.RacerPoints, Currency::TryFromDouble(v).value_or(kNoRacePoints)) << v;
+  }
 }
 
 // The event file reads a missing points value as -1000. Such a racer has no points: it must
