@@ -166,6 +166,22 @@ TEST(RacerRaceTime, RunOneOrTheTotal) {
   EXPECT_THROW(RacerRaceTime(rt, 3), EAssertionFailed);
 }
 
+// Cross-country run times show one decimal: the race time is what the text shows, not the
+// stored time. A total always has two decimals.
+TEST(RacerRaceTime, HasThePrecisionOfTheDisplayedText) {
+  struct TOneDecimal {
+    TOneDecimal() {
+      SetRunTimeDigitsHook([](int& digits) { digits = 1; });
+    }
+    ~TOneDecimal() { ClearRunTimeDigitsHook(); }
+  } oneDecimal;
+  TRunTime rt;
+  SetRun(rt, 1, Timed("58.76"));
+  SetRun(rt, 2, Timed("1.05"));
+  EXPECT_EQ(RunTimeToHundredths(RacerRaceTime(rt, 1)), "58.70");
+  EXPECT_EQ(RunTimeToHundredths(RacerRaceTime(rt, 2)), "59.81");
+}
+
 TEST_F(ScoreRaceTest, WorkedExampleAndHandEntryInAOneRunRace) {
   Add({"1", Timed("1:02.00"), {}, 30});
   Add({"2", Hand("1:00.00"), {}, 40});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -111,6 +112,25 @@ TEST_F(ScoredTwoRunRace, TextListsRacersThenTheTotals) {
       "",
   };
   EXPECT_EQ(lines, expected);
+}
+
+TEST(ScoredRaceJson, CrossCountryTimesShowOneDecimal) {
+  SetRunTimeDigitsHook([](int& digits) { digits = 1; });
+  TRaceEntries race;
+  AddRacer(race, {"1", Timed("58.76")});
+  AddRacer(race, {"2", Timed("1:00.04")});
+  TRacerRefList list = race.All();
+  TScoreRace score;
+  score.SetRacerList(&list);
+  score.SetRaceType(CrossCountry);
+  score.SetFValue(800);
+  score.CalculatePoints();
+  ClearRunTimeDigitsHook();
+  const QJsonObject json = QJsonDocument::fromJson(ScoredRaceJson(score, 1).toUtf8()).object();
+  EXPECT_EQ(json.value("best_time").toString(), "58.7");
+  EXPECT_EQ(json.value("racers").toArray().at(1).toObject().value("race_time").toString(), "1:00.0");
+  // 1.3 / 58.7 * 800 = 17.717
+  EXPECT_EQ(json.value("racers").toArray().at(1).toObject().value("race_points").toDouble(), 17.72);
 }
 
 TEST(CurrencyJsonNumber, KeepsOneDecimalAtLeast) {
