@@ -7,9 +7,20 @@
 #include <QVariant>
 
 #include <map>
+#include <ostream>
 #include <vector>
 
 #include "eventdata/Sqlite.h"
+
+// Readable failure output.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+  if (v.isNull()) {
+    *os << "NULL";
+  } else {
+    *os << v.typeName() << ' ' << v.toString().toStdString();
+  }
+}
 
 inline QString BlankTemplate() { return QStringLiteral(GATELOG_BLANK_DB3); }
 

@@ -129,29 +129,39 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
   CreateOldSchema(db, v);
 
   const bool oldRacers = v < sfv2s20;
-  db.Exec(u"INSERT INTO MemVars (MemVar, MemVal) VALUES ('Version', ?), ('ProgramName', 'Gatelog'), "
-          u"('LastRaceID', ?), ('LastUpdate', '01.02.2019 17:45:10'), ('FileName', ?)",
-          FileVersionText(v), QString::number(c.races), QFileInfo(path).fileName());
+  TSqliteStatement memVar = db.Prepare(u"INSERT INTO MemVars (MemVar, MemVal) VALUES (?, ?)");
+  for (const auto& [name, value] : std::initializer_list<std::pair<const char*, QString>>{
+           {"Version", FileVersionText(v)},
+           {"ProgramName", QStringLiteral("Gatelog")},
+           {"LastRaceID", QString::number(c.races)},
+           {"LastUpdate", QStringLiteral("01.02.2019 17:45:10")},
+           {"FileName", QFileInfo(path).fileName()}}) {
+    memVar.BindAll(name, value);
+    memVar.Execute();
+    memVar.Reset();
+  }
   if (v >= sfv2s10) {
-    db.Exec(u"INSERT INTO RacePodex (RaceName, State, Division, SkiArea, Password, EventID) "
-            u"VALUES ('Spring Series', 'CO', 'RMD', 'Loveland', 'secret', 77)");
-    if (v >= sfv2s30) db.Exec(u"UPDATE RacePodex SET Country = 'USA'");
+    db.Exec(u"INSERT INTO RacePodex (RaceName, State, Division, SkiArea, Password, EventID) VALUES (?, ?, ?, ?, ?, ?)",
+            "Spring Series", "CO", "RMD", "Loveland", "secret", 77);
+    if (v >= sfv2s30) db.Exec(u"UPDATE RacePodex SET Country = ?", "USA");
   }
 
   for (int r = 1; r <= c.races; ++r) {
     db.Exec(u"INSERT INTO RaceInfo (RaceID, RaceName, RaceLevel, Scored, RunOrder, BibboSeed, Event, RaceDate, "
             u"RaceFee, RaceGender, USSACode, USSAApplied, CourseName, StartElev, FinishElev, RaceState, Run2Count, "
             u"TopSeed, MaxSeedPts, FValue, ZValue, CatAdder, Run1Gates, Run1Turns, TempStart, AutoExport) "
-            u"VALUES (?, ?, 'USSA', 1, 0, 30, ?, ?, 25.5, 2, ?, 31.27, 'Upper Face', 2850, 2600, 3, 30, 15, 530, "
-            u"1010, -2.5, 0, 48, 46, -8, 0)",
-            r, QStringLiteral("Race %1").arg(r), r == 1 ? static_cast<int>(TwoRunSL) : MaxEvent(v),
-            QDate(2019, 1, 10 + r), QStringLiteral("U%1").arg(1000 + r));
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            r, QStringLiteral("Race %1").arg(r), "USSA", true, 0, 30,
+            r == 1 ? static_cast<int>(TwoRunSL) : MaxEvent(v), QDate(2019, 1, 10 + r), 25.5, 2,
+            QStringLiteral("U%1").arg(1000 + r), 31.27, "Upper Face", 2850, 2600, 3, 30, 15, 530, 1010, -2.5, 0, 48,
+            46, -8, false);
     if (v >= sfv2s10) db.Exec(u"UPDATE RaceInfo SET RacePodexID = ? WHERE RaceID = ?", 500 + r, r);
     for (int f = 0; f < 2; ++f) {
       db.Exec(u"INSERT INTO Forerunners (RaceID, RunNumber, ForerunnerNum, ForerunnerBib, Name, Nation, RacerState, "
-              u"StartTime, FinishTime, RunTime) VALUES (?, 1, ?, ?, ?, 'USA', 4, ?, ?, ?)",
-              r, f, QStringLiteral("F%1").arg(f + 1), QStringLiteral("FORE, Runner %1").arg(f + 1),
-              Seconds(9 * 3600 + 60 * f), Seconds(9 * 3600 + 60 * f + 55.5), Seconds(55.5));
+              u"StartTime, FinishTime, RunTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              r, 1, f, QStringLiteral("F%1").arg(f + 1), QStringLiteral("FORE, Runner %1").arg(f + 1), "USA",
+              static_cast<int>(TRacerState::Timed), Seconds(9 * 3600 + 60 * f), Seconds(9 * 3600 + 60 * f + 55.5),
+              Seconds(55.5));
     }
   }
 
