@@ -93,20 +93,23 @@ void ExecIgnoringErrors(TSqliteConnection& db, const QString& sql) {
 // Runs a CREATE statement built from a stored definition, but only when it is one single
 // CREATE <kind> statement of the expected name: a definition read from the file must not
 // smuggle in anything else.
-void ExecCreateStatement(TSqliteConnection& db, const QString& sql, const QString& kind, const QString& name) {
+void ExecCreateStatement(TSqliteConnection& db, const QString& sql, const QString& kind, const QString& name,
+                         const QString& shownName) {
   const QString n = QRegularExpression::escape(name);
   const QString after = kind == QLatin1String("TABLE") ? QStringLiteral("\\s*\\(") : QStringLiteral("\\s+AS\\b");
   const QRegularExpression head(
       QStringLiteral("^\\s*CREATE\\s+%1\\s+(?:\"%2\"|`%2`|\\[%2\\]|%2)%3").arg(kind, n, after),
       QRegularExpression::CaseInsensitiveOption);
-  if (!head.match(sql).hasMatch()) throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {name});
+  if (!head.match(sql).hasMatch()) throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {shownName});
   TSqliteStatement st = db.Prepare(sql);
   QString tail = st.Tail();
   tail.remove(QLatin1Char(';'));
-  if (!st.IsValid() || !tail.trimmed().isEmpty()) throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {name});
+  if (!st.IsValid() || !tail.trimmed().isEmpty()) {
+    throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {shownName});
+  }
   st.Execute();
   if (db.StoredDefinition(kind.toLower(), name).isEmpty()) {
-    throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {name});
+    throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {shownName});
   }
 }
 
@@ -142,7 +145,7 @@ void RebuildTable(TSqliteConnection& db, const QString& table, const TRewrite& r
   const qsizetype at = sql.indexOf(table, 0, Qt::CaseInsensitive);
   if (at < 0) throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {table});
   sql.replace(at, table.size(), temp);
-  ExecCreateStatement(db, sql, QStringLiteral("TABLE"), temp);
+  ExecCreateStatement(db, sql, QStringLiteral("TABLE"), temp, table);
   db.ExecScript(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(temp, table));
   ReplaceTable(db, table, temp);
 }
@@ -249,7 +252,7 @@ void UpgradeTo300(TSqliteConnection& db) {
                                  QRegularExpression::CaseInsensitiveOption),
               QStringLiteral("ON T1.RacerID = T2.RacerID AND T2.Deleted = 0"));
   db.ExecScript(u"DROP VIEW RacerGrid");
-  ExecCreateStatement(db, sql, QStringLiteral("VIEW"), view);
+  ExecCreateStatement(db, sql, QStringLiteral("VIEW"), view, view);
 }
 
 void UpgradeTo320(TSqliteConnection& db) {

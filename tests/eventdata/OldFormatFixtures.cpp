@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 #include "common/Assert.h"
 #include "eventdata/EventFile.h"
 #include "eventdata/Schema.h"
@@ -191,8 +193,11 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
   TSqliteStatement run = db.Prepare(
       u"INSERT INTO RunData (RaceID, RacerID, RunNumber, StartNum, DSQGate, DSQRule, RacerState, StartTime, "
       u"FinishTime, RunTime, IsNetSplit, SplitTime1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  TSqliteStatement impulse = db.Prepare(
-      u"INSERT INTO TimingData (RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay) VALUES (?, ?, ?, ?, ?, ?)");
+  std::optional<TSqliteStatement> impulse;
+  if (v >= sfv2s80) {
+    impulse.emplace(db.Prepare(
+        u"INSERT INTO TimingData (RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay) VALUES (?, ?, ?, ?, ?, ?)"));
+  }
   for (int r = 1; r <= c.races; ++r) {
     for (int i = 0; i < c.racersPerRace; ++i) {
       const bool deleted = FixtureDeleted(i);
@@ -217,23 +222,31 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
         // A file of 2.80 or later logs the impulses itself: those of run 1 here.
         if (v >= sfv2s80 && timed && runNo == 1) {
           for (const auto& [event, time] : {std::pair{0, start}, std::pair{1, finish}}) {
-            impulse.BindAll(r, i + 1, runNo, "A", event, time);
-            impulse.Execute();
-            impulse.Reset();
+            impulse->BindAll(r, i + 1, runNo, "A", event, time);
+            impulse->Execute();
+            impulse->Reset();
           }
         }
       }
     }
     if (v >= sfv2s80) {
       // An impulse nobody claimed, on the backup timer.
-      impulse.BindAll(r, nullptr, 1, "B", 1, Seconds(11 * 3600 + 5));
-      impulse.Execute();
-      impulse.Reset();
+      impulse->BindAll(r, nullptr, 1, "B", 1, Seconds(11 * 3600 + 5));
+      impulse->Execute();
+      impulse->Reset();
     }
   }
+  // A person whose entries were purged: the keys they had are not handed out again.
+  const int purged = c.racersPerRace + 1;
+  db.Exec(u"INSERT INTO Racers (RacerID, Name, Gender) VALUES (?, ?, ?)", purged, "PURGED, Person", 0);
+  db.Exec(u"INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (?, ?, ?)", 1, purged, purged);
+  db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?), (?, ?, ?)", 1, purged, 1, 1, purged, 2);
+  for (const char* table : {"RunData", "RaceData", "Racers"}) {
+    db.Exec(QStringLiteral("DELETE FROM %1 WHERE RacerID = ?").arg(table), purged);
+  }
   if (c.danglingTimingRow) {
-    impulse.BindAll(99, 1, 1, "A", 0, Seconds(12 * 3600));
-    impulse.Execute();
+    impulse->BindAll(99, 1, 1, "A", 0, Seconds(12 * 3600));
+    impulse->Execute();
   }
   tx.Commit();
 }
