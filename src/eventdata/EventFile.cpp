@@ -305,7 +305,7 @@ bool WriteBackup(TSqliteConnection& db) {
   const QString backup = BackupFilePath(path);
   if (QFileInfo::exists(backup)) {
     const TAnswer a =
-        Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaBackupExists, {backup}), TButtons::OKCancel);
+        Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaReplaceExisting, {backup}), TButtons::OKCancel);
     if (a != TAnswer::OK) return false;
   }
   WriteNewDatabaseFile(
@@ -356,7 +356,13 @@ QString FileVersionText(TSkiFileVersion version) {
 TSqliteConnection OpenEventFile(const QString& path, TSqliteOpenMode mode) {
   GL_ASSERT(mode != TSqliteOpenMode::ReadWriteCreate);
   if (!QFileInfo(path).isFile()) throw ESkiRaceDB(TMsg::SchemaFileMissing, {path});
-  return TSqliteConnection(path, mode);
+  try {
+    return TSqliteConnection(path, mode);
+  } catch (const ESqliteError& e) {
+    // Setting up a writable connection already reads the file.
+    if (e.Code() == SQLITE_NOTADB) throw ESkiRaceDB(TMsg::SchemaNotValidFile, {path, kEventFileProgram});
+    throw;
+  }
 }
 
 TEventFileFormat ReadEventFileFormat(TSqliteConnection& db) {
