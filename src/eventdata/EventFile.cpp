@@ -9,9 +9,7 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <filesystem>
-#include <utility>
 
 #include "common/Assert.h"
 #include "common/Format.h"
@@ -96,7 +94,8 @@ void ExecIgnoringErrors(TSqliteConnection& db, const QString& sql) {
 void ExecCreateStatement(TSqliteConnection& db, const QString& sql, const QString& kind, const QString& name,
                          const QString& shownName) {
   const QString n = QRegularExpression::escape(name);
-  const QString after = kind == QLatin1String("TABLE") ? QStringLiteral("\\s*\\(") : QStringLiteral("\\s+AS\\b");
+  const QString after =
+      kind == QLatin1String("TABLE") ? QStringLiteral("\\s*\\(") : QStringLiteral("\\s+AS\\b");
   const QRegularExpression head(
       QStringLiteral("^\\s*CREATE\\s+%1\\s+(?:\"%2\"|`%2`|\\[%2\\]|%2)%3").arg(kind, n, after),
       QRegularExpression::CaseInsensitiveOption);
@@ -139,8 +138,9 @@ struct TRewrite {
 void RebuildTable(TSqliteConnection& db, const QString& table, const TRewrite& rewrite) {
   QString sql = db.StoredDefinition(QStringLiteral("table"), table);
   if (sql.isEmpty()) return;
-  sql.replace(QRegularExpression(QString::fromUtf8(rewrite.pattern), QRegularExpression::CaseInsensitiveOption),
-              QString::fromUtf8(rewrite.replacement));
+  sql.replace(
+      QRegularExpression(QString::fromUtf8(rewrite.pattern), QRegularExpression::CaseInsensitiveOption),
+      QString::fromUtf8(rewrite.replacement));
   const QString temp = table + QStringLiteral("_temp");
   const qsizetype at = sql.indexOf(table, 0, Qt::CaseInsensitive);
   if (at < 0) throw ESkiRaceDB(TMsg::SchemaUpgradeBadDefinition, {table});
@@ -150,9 +150,11 @@ void RebuildTable(TSqliteConnection& db, const QString& table, const TRewrite& r
   ReplaceTable(db, table, temp);
 }
 
-void AddColumnIfMissing(TSqliteConnection& db, const QString& table, const QString& column, const char* type) {
+void AddColumnIfMissing(TSqliteConnection& db, const QString& table, const QString& column,
+                        const char* type) {
   if (!db.HasTable(table) || db.HasColumn(table, column)) return;
-  db.ExecScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, QString::fromUtf8(type)));
+  db.ExecScript(
+      QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, QString::fromUtf8(type)));
   if (!db.HasColumn(table, column)) throw ESkiRaceDB(TMsg::SchemaUpgradeCreateColumn, {column, table});
 }
 
@@ -184,7 +186,8 @@ void UpgradeTo220(TSqliteConnection& db) {
     // Blank numbers and years below 1900 mean "unknown" and become NULL, which the new
     // UNIQUE and CHECK constraints accept; every other value is copied as it is.
     db.ExecScript(
-        u"INSERT INTO Racers2 (RacerID, Name, Team, AgeClass, Gender, FISNum, USSANum, YOB, Nation, Disabled, "
+        u"INSERT INTO Racers2 (RacerID, Name, Team, AgeClass, Gender, FISNum, USSANum, YOB, Nation, "
+        u"Disabled, "
         u"Note, RacerRPID) "
         u"SELECT RacerID, Name, Team, AgeClass, Gender, "
         u"CASE WHEN trim(FISNum) = '' THEN NULL ELSE FISNum END, "
@@ -198,7 +201,8 @@ void UpgradeTo220(TSqliteConnection& db) {
 
 void UpgradeTo230(TSqliteConnection& db) {
   AddColumnIfMissing(db, QStringLiteral("RacePodex"), QStringLiteral("Country"), "CHAR(3)");
-  ExecIgnoringErrors(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS MemVars_MemVar_UQ ON MemVars (MemVar)"));
+  ExecIgnoringErrors(
+      db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS MemVars_MemVar_UQ ON MemVars (MemVar)"));
 }
 
 void UpgradeTo240(TSqliteConnection& db) {
@@ -304,8 +308,8 @@ bool WriteBackup(TSqliteConnection& db) {
   const QString path = db.Path();
   const QString backup = BackupFilePath(path);
   if (QFileInfo::exists(backup)) {
-    const TAnswer a =
-        Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaReplaceExisting, {backup}), TButtons::OKCancel);
+    const TAnswer a = Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaReplaceExisting, {backup}),
+                                   TButtons::OKCancel);
     if (a != TAnswer::OK) return false;
   }
   WriteNewDatabaseFile(
@@ -375,7 +379,8 @@ TEventFileFormat ReadEventFileFormat(TSqliteConnection& db) {
     program = MemVar(db, "ProgramName");
     lastRace = MemVar(db, "LastRaceID");
   } catch (const ESqliteError& e) {
-    if (e.Code() == SQLITE_NOTADB || e.Code() == SQLITE_CORRUPT || e.Code() == SQLITE_ERROR) ThrowNotValid(db);
+    if (e.Code() == SQLITE_NOTADB || e.Code() == SQLITE_CORRUPT || e.Code() == SQLITE_ERROR)
+      ThrowNotValid(db);
     throw;
   }
   if (!version) throw ESkiRaceDB(TMsg::SchemaMemVarNotFound, {"Version"});
@@ -386,7 +391,8 @@ TEventFileFormat ReadEventFileFormat(TSqliteConnection& db) {
     ThrowNotValid(db);
   }
   if (*number > kNewestFormat + 1e-9) {
-    throw ESkiRaceDB(TMsg::SchemaNewerFormat, {db.Path(), kEventFileProgram, f.versionText, kCurrentFileVersion});
+    throw ESkiRaceDB(TMsg::SchemaNewerFormat,
+                     {db.Path(), kEventFileProgram, f.versionText, kCurrentFileVersion});
   }
   f.version = FileVersionFromText(f.versionText);
   const std::optional<int64_t> raceID = lastRace ? ParseInt(*lastRace) : std::nullopt;
@@ -437,18 +443,21 @@ void CopyDatabaseFile(TSqliteConnection& target, const QString& targetName, cons
 void WriteNewDatabaseFile(const QString& path, const QString& sourcePath,
                           const std::function<void(TSqliteConnection&)>& build, TMsg replaceFailed) {
   if (QFileInfo::exists(path)) {
-    if (!sourcePath.isEmpty() && SamePath(path, sourcePath)) throw ESkiRaceDB(TMsg::SchemaTargetIsSource, {path});
+    if (!sourcePath.isEmpty() && SamePath(path, sourcePath))
+      throw ESkiRaceDB(TMsg::SchemaTargetIsSource, {path});
     if (TSqliteConnection::IsOpenInProcess(path)) throw ESkiRaceDB(TMsg::SchemaTargetIsOpen, {path});
   }
   const QFileInfo target(path);
-  QTemporaryFile temp(QDir(target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
+  QTemporaryFile temp(
+      QDir(target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(target.fileName())));
   if (!temp.open()) throw ESkiRaceDB(TMsg::SchemaCreateFailed, {path, temp.errorString()});
   temp.close();
   // A temporary file is private to its owner; the new file gets the old one's permissions
   // or the usual ones.
-  QFile::setPermissions(temp.fileName(), target.exists() ? QFile::permissions(path)
-                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                               QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+  QFile::setPermissions(temp.fileName(), target.exists()
+                                             ? QFile::permissions(path)
+                                             : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                   QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
   const QString tempPath = temp.fileName();
   const auto removeTempJournal = [&] { QFile::remove(tempPath + QStringLiteral("-journal")); };
   try {

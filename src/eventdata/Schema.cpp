@@ -181,7 +181,8 @@ constexpr TNamedSql kTables[] = {
   RacerState INTEGER CHECK (RacerState >= 0 AND RacerState <= 7),
   Value VARCHAR(10)
 ))sql"},
-    {"RacePodex", R"sql(CREATE TABLE RacePodex (RaceName CHAR(50), State CHAR(2), Division CHAR(50), SkiArea CHAR(50), Password CHAR(20), EventID INTEGER, Country CHAR(3)))sql"},
+    {"RacePodex",
+     R"sql(CREATE TABLE RacePodex (RaceName CHAR(50), State CHAR(2), Division CHAR(50), SkiArea CHAR(50), Password CHAR(20), EventID INTEGER, Country CHAR(3)))sql"},
     {"TimingEventMap", R"sql(CREATE TABLE TimingEventMap (
   TimingEventID INTEGER PRIMARY KEY AUTOINCREMENT,
   TimerEvent INTEGER NOT NULL UNIQUE CHECK(TimerEvent >= 0 AND TimerEvent <= 6),
@@ -207,8 +208,10 @@ constexpr const char* kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS RaceData_RacerID ON RaceData (RacerID)",
     "CREATE INDEX IF NOT EXISTS RunData_RaceID_RacerID_RunNumber ON RunData (RaceID, RacerID, RunNumber)",
     "CREATE INDEX IF NOT EXISTS Racers_Name ON Racers (Name)",
-    "CREATE INDEX IF NOT EXISTS Forerunners_RaceID_RunNumber ON Forerunners (RaceID, RunNumber, ForerunnerNum)",
-    "CREATE INDEX IF NOT EXISTS TimingData_RaceID_RunNumber_Timer_TimerEvent ON TimingData (RaceID, RunNumber, Timer, TimerEvent)",
+    "CREATE INDEX IF NOT EXISTS Forerunners_RaceID_RunNumber ON Forerunners (RaceID, RunNumber, "
+    "ForerunnerNum)",
+    "CREATE INDEX IF NOT EXISTS TimingData_RaceID_RunNumber_Timer_TimerEvent ON TimingData (RaceID, "
+    "RunNumber, Timer, TimerEvent)",
     // Also serves the foreign key when racers are deleted.
     "CREATE INDEX IF NOT EXISTS TimingData_RacerID ON TimingData (RacerID)",
 };
@@ -255,7 +258,8 @@ struct TGuardCheck {
   const char* message;
 };
 
-#define GL_POINTS_NOT_NULL(col) {"NEW." col " IS NULL", col " cannot be NULL."}
+#define GL_POINTS_NOT_NULL(col) \
+  { "NEW." col " IS NULL", col " cannot be NULL." }
 
 // Tested in this order; the first match aborts the statement with its message. A
 // comparison with NULL is not true, so a NULL in a column without "IS NULL" passes.
@@ -285,18 +289,22 @@ constexpr TGuardCheck kRaceDataChecks[] = {
 constexpr TGuardCheck kRaceInfoChecks[] = {
     {"NEW.Scored IS NULL OR NEW.Scored < 0 OR NEW.Scored > 1", "Scored must be 0 or 1."},
     {"NEW.RunOrder IS NULL OR NEW.RunOrder < 0 OR NEW.RunOrder > 3", "RunOrder must be between 0 and 3."},
-    {"NEW.BibboSeed IS NULL OR NEW.BibboSeed < 1 OR NEW.BibboSeed > 99", "BibboSeed must be between 1 and 99."},
+    {"NEW.BibboSeed IS NULL OR NEW.BibboSeed < 1 OR NEW.BibboSeed > 99",
+     "BibboSeed must be between 1 and 99."},
     {"NEW.Event IS NULL OR NEW.Event < 0 OR NEW.Event > 11", "Event must be between 0 and 11."},
     {"NEW.RaceDate IS NULL", "RaceDate cannot be NULL."},
-    {"NEW.RaceGender IS NULL OR NEW.RaceGender < 0 OR NEW.RaceGender > 2", "RaceGender must be between 0 and 2."},
+    {"NEW.RaceGender IS NULL OR NEW.RaceGender < 0 OR NEW.RaceGender > 2",
+     "RaceGender must be between 0 and 2."},
     {"NEW.StartElev < 0 OR NEW.StartElev > 9999", "StartElev must be between 0 and 9999."},
     {"NEW.FinishElev < 0 OR NEW.FinishElev > 9999", "FinishElev must be between 0 and 9999."},
     {"NEW.RaceState IS NULL OR NEW.RaceState < 0 OR NEW.RaceState > 3", "RaceState must be between 0 and 3."},
     {"NEW.Run2Count < 1 OR NEW.Run2Count > 9999", "Run2Count must be between 1 and 9999."},
     {"NEW.TopSeed IS NULL OR NEW.TopSeed < 1 OR NEW.TopSeed > 99", "TopSeed must be between 1 and 99."},
-    {"NEW.MaxSeedPts IS NULL OR NEW.MaxSeedPts < 0 OR NEW.MaxSeedPts > 990", "MaxSeedPts must be between 0 and 990."},
+    {"NEW.MaxSeedPts IS NULL OR NEW.MaxSeedPts < 0 OR NEW.MaxSeedPts > 990",
+     "MaxSeedPts must be between 0 and 990."},
     {"NEW.FValue IS NULL OR NEW.FValue < 1 OR NEW.FValue > 10000", "FValue must be between 1 and 10000."},
-    {"NEW.ZValue IS NULL OR NEW.ZValue < -99.99 OR NEW.ZValue > 99.99", "ZValue must be between -99.99 and 99.99."},
+    {"NEW.ZValue IS NULL OR NEW.ZValue < -99.99 OR NEW.ZValue > 99.99",
+     "ZValue must be between -99.99 and 99.99."},
     {"NEW.CatAdder IS NULL OR NEW.CatAdder < 0 OR NEW.CatAdder > 20", "CatAdder must be between 0 and 20."},
     {"NEW.Run1Gates < 1 OR NEW.Run1Gates > 99", "Run1Gates must be between 1 and 99."},
     {"NEW.Run1Turns < 1 OR NEW.Run1Turns > 99", "Run1Turns must be between 1 and 99."},
@@ -313,7 +321,8 @@ constexpr TGuardCheck kRunDataChecks[] = {
     {"NEW.RacerID IS NULL", "RacerID cannot be NULL."},
     {"NEW.RunNumber IS NULL OR NEW.RunNumber < 1 OR NEW.RunNumber > 2", "RunNumber must be 1 or 2."},
     {"NEW.StartNum < 1 OR NEW.StartNum > 9999", "StartNum must be between 1 and 9999."},
-    {"NEW.RacerState IS NULL OR NEW.RacerState < 0 OR NEW.RacerState > 7", "RacerState must be between 0 and 7."},
+    {"NEW.RacerState IS NULL OR NEW.RacerState < 0 OR NEW.RacerState > 7",
+     "RacerState must be between 0 and 7."},
     {"NEW.IsNetSplit IS NULL OR NEW.IsNetSplit < 0 OR NEW.IsNetSplit > 1", "IsNetSplit must be 0 or 1."},
 };
 
@@ -321,7 +330,8 @@ constexpr TGuardCheck kTimingDataChecks[] = {
     {"NEW.RaceID IS NULL", "RaceID cannot be NULL."},
     {"NEW.RunNumber IS NULL OR NEW.RunNumber < 1 OR NEW.RunNumber > 2", "RunNumber must be 1 or 2."},
     {"NEW.Timer IS NULL", "Timer cannot be NULL."},
-    {"NEW.TimerEvent IS NULL OR NEW.TimerEvent < 0 OR NEW.TimerEvent > 6", "TimerEvent must be between 0 and 6."},
+    {"NEW.TimerEvent IS NULL OR NEW.TimerEvent < 0 OR NEW.TimerEvent > 6",
+     "TimerEvent must be between 0 and 6."},
     {"NEW.TimeOfDay IS NULL", "TimeOfDay cannot be NULL."},
 };
 
@@ -352,13 +362,13 @@ struct TStateRow {
 };
 
 constexpr TStateRow kRacerStates[] = {
-    {1, TRacerState::DNS, "DNS"},     {2, TRacerState::OnCourse, "OnCourse"},
-    {3, TRacerState::DNF, "DNF"},     {4, TRacerState::DSQ, "DSQ"},
-    {5, TRacerState::Timed, "Timed"}, {6, TRacerState::HandEntry, "EET"},
-    {7, TRacerState::DNQ, "DNQ"},     {8, TRacerState::NPS, "NPS"},
+    {1, TRacerState::DNS, "DNS"}, {2, TRacerState::OnCourse, "OnCourse"}, {3, TRacerState::DNF, "DNF"},
+    {4, TRacerState::DSQ, "DSQ"}, {5, TRacerState::Timed, "Timed"},       {6, TRacerState::HandEntry, "EET"},
+    {7, TRacerState::DNQ, "DNQ"}, {8, TRacerState::NPS, "NPS"},
 };
 
-constexpr const char* kTimingEvents[] = {"Start", "Finish", "Split 1", "Split 2", "Split 3", "Split 4", "Split 5"};
+constexpr const char* kTimingEvents[] = {"Start",   "Finish",  "Split 1", "Split 2",
+                                         "Split 3", "Split 4", "Split 5"};
 
 }  // namespace
 

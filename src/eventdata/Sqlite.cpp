@@ -59,9 +59,13 @@ ESqliteError::ESqliteError(int extendedCode, const QString& sqliteMessage)
 
 // ---- TSqliteConnection
 
-TSqliteConnection::TSqliteConnection(const QString& path, TSqliteOpenMode mode) { Open(path, mode); }
+TSqliteConnection::TSqliteConnection(const QString& path, TSqliteOpenMode mode) {
+  Open(path, mode);
+}
 
-TSqliteConnection::~TSqliteConnection() { Release(); }
+TSqliteConnection::~TSqliteConnection() {
+  Release();
+}
 
 TSqliteConnection::TSqliteConnection(TSqliteConnection&& other) noexcept
     : fDb(std::exchange(other.fDb, nullptr)),
@@ -84,15 +88,22 @@ void TSqliteConnection::Open(const QString& path, TSqliteOpenMode mode) {
   GL_ASSERT(fDb == nullptr);
   int flags = 0;
   switch (mode) {
-    case TSqliteOpenMode::ReadOnly: flags = SQLITE_OPEN_READONLY; break;
-    case TSqliteOpenMode::ReadWrite: flags = SQLITE_OPEN_READWRITE; break;
-    case TSqliteOpenMode::ReadWriteCreate: flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case TSqliteOpenMode::ReadOnly:
+      flags = SQLITE_OPEN_READONLY;
+      break;
+    case TSqliteOpenMode::ReadWrite:
+      flags = SQLITE_OPEN_READWRITE;
+      break;
+    case TSqliteOpenMode::ReadWriteCreate:
+      flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
   }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(EncodePath(path).constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(db);
     throw ESqliteError(code, message);
   }
@@ -176,7 +187,9 @@ void TSqliteConnection::SetBusyTimeout(int ms) {
   sqlite3_busy_timeout(fDb, ms);
 }
 
-bool TSqliteConnection::ForeignKeysEnabled() { return QueryInt(u"PRAGMA foreign_keys").value_or(0) != 0; }
+bool TSqliteConnection::ForeignKeysEnabled() {
+  return QueryInt(u"PRAGMA foreign_keys").value_or(0) != 0;
+}
 
 void TSqliteConnection::SetForeignKeys(bool on) {
   GL_ASSERT(!InTransaction());
@@ -205,7 +218,9 @@ bool TSqliteConnection::IsOpenInProcess(const QString& path) {
   return gOpenFiles.count(canonical) > 0;
 }
 
-void TSqliteConnection::Fail(int rc) const { ThrowFor(fDb, rc); }
+void TSqliteConnection::Fail(int rc) const {
+  ThrowFor(fDb, rc);
+}
 
 // ---- TSqliteStatement
 
@@ -221,7 +236,9 @@ TSqliteStatement::TSqliteStatement(sqlite3* db, QStringView sql) : fDb(db) {
   if (tail && *tail) fTail = QString::fromUtf8(tail, utf8.constData() + utf8.size() - tail);
 }
 
-TSqliteStatement::~TSqliteStatement() { Release(); }
+TSqliteStatement::~TSqliteStatement() {
+  Release();
+}
 
 TSqliteStatement::TSqliteStatement(TSqliteStatement&& other) noexcept
     : fDb(other.fDb), fStmt(std::exchange(other.fStmt, nullptr)), fTail(std::move(other.fTail)) {}
@@ -252,7 +269,9 @@ int TSqliteStatement::ParamIndex(const char* name) const {
   return i;
 }
 
-int TSqliteStatement::ParamCount() const { return fStmt ? sqlite3_bind_parameter_count(fStmt) : 0; }
+int TSqliteStatement::ParamCount() const {
+  return fStmt ? sqlite3_bind_parameter_count(fStmt) : 0;
+}
 
 TSqliteStatement& TSqliteStatement::Bind(int index, std::nullptr_t) {
   GL_ASSERT(fStmt != nullptr);
@@ -260,12 +279,18 @@ TSqliteStatement& TSqliteStatement::Bind(int index, std::nullptr_t) {
   return *this;
 }
 
-TSqliteStatement& TSqliteStatement::Bind(int index, int value) { return Bind(index, static_cast<long long>(value)); }
+TSqliteStatement& TSqliteStatement::Bind(int index, int value) {
+  return Bind(index, static_cast<long long>(value));
+}
 TSqliteStatement& TSqliteStatement::Bind(int index, unsigned value) {
   return Bind(index, static_cast<long long>(value));
 }
-TSqliteStatement& TSqliteStatement::Bind(int index, long value) { return Bind(index, static_cast<long long>(value)); }
-TSqliteStatement& TSqliteStatement::Bind(int index, bool value) { return Bind(index, value ? 1LL : 0LL); }
+TSqliteStatement& TSqliteStatement::Bind(int index, long value) {
+  return Bind(index, static_cast<long long>(value));
+}
+TSqliteStatement& TSqliteStatement::Bind(int index, bool value) {
+  return Bind(index, value ? 1LL : 0LL);
+}
 
 TSqliteStatement& TSqliteStatement::Bind(int index, long long value) {
   GL_ASSERT(fStmt != nullptr);
@@ -357,7 +382,9 @@ void TSqliteStatement::ClearBindings() {
   if (fStmt) sqlite3_clear_bindings(fStmt);
 }
 
-int TSqliteStatement::ColumnCount() const { return fStmt ? sqlite3_column_count(fStmt) : 0; }
+int TSqliteStatement::ColumnCount() const {
+  return fStmt ? sqlite3_column_count(fStmt) : 0;
+}
 
 QString TSqliteStatement::ColumnName(int col) const {
   GL_ASSERT(col >= 0 && col < ColumnCount());
@@ -383,7 +410,9 @@ TSqliteType TSqliteStatement::ColumnType(int col) const {
   return static_cast<TSqliteType>(sqlite3_column_type(fStmt, col));
 }
 
-bool TSqliteStatement::IsNull(int col) const { return ColumnType(col) == TSqliteType::Null; }
+bool TSqliteStatement::IsNull(int col) const {
+  return ColumnType(col) == TSqliteType::Null;
+}
 
 int64_t TSqliteStatement::ColumnInt64(int col) const {
   GL_ASSERT(col >= 0 && col < ColumnCount());
@@ -437,11 +466,16 @@ std::optional<QString> TSqliteStatement::ColumnOptText(int col) const {
 
 QVariant TSqliteStatement::ColumnValue(int col) const {
   switch (ColumnType(col)) {
-    case TSqliteType::Integer: return QVariant(static_cast<qlonglong>(ColumnInt64(col)));
-    case TSqliteType::Float: return QVariant(ColumnDouble(col));
-    case TSqliteType::Text: return QVariant(ColumnText(col));
-    case TSqliteType::Blob: return QVariant(ColumnBlob(col));
-    case TSqliteType::Null: break;
+    case TSqliteType::Integer:
+      return QVariant(static_cast<qlonglong>(ColumnInt64(col)));
+    case TSqliteType::Float:
+      return QVariant(ColumnDouble(col));
+    case TSqliteType::Text:
+      return QVariant(ColumnText(col));
+    case TSqliteType::Blob:
+      return QVariant(ColumnBlob(col));
+    case TSqliteType::Null:
+      break;
   }
   return QVariant();
 }
@@ -450,9 +484,15 @@ QVariant TSqliteStatement::ColumnValue(int col) const {
 
 TSqliteTransaction::TSqliteTransaction(TSqliteConnection& db, TSqliteTxMode mode) : fDb(db) {
   switch (mode) {
-    case TSqliteTxMode::Deferred: fDb.ExecScript(u"BEGIN DEFERRED"); break;
-    case TSqliteTxMode::Immediate: fDb.ExecScript(u"BEGIN IMMEDIATE"); break;
-    case TSqliteTxMode::Exclusive: fDb.ExecScript(u"BEGIN EXCLUSIVE"); break;
+    case TSqliteTxMode::Deferred:
+      fDb.ExecScript(u"BEGIN DEFERRED");
+      break;
+    case TSqliteTxMode::Immediate:
+      fDb.ExecScript(u"BEGIN IMMEDIATE");
+      break;
+    case TSqliteTxMode::Exclusive:
+      fDb.ExecScript(u"BEGIN EXCLUSIVE");
+      break;
   }
   fActive = true;
 }

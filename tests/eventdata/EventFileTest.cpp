@@ -67,7 +67,8 @@ TEST_F(EventFileTest, NewFileIsTheTemplateWithItsFirstRace) {
   EXPECT_EQ(races[0].raceID, 1);
   EXPECT_EQ(races[0].description, " " + tomorrow.toString(Qt::ISODate));
   EXPECT_EQ(races[0].gender, Both);
-  EXPECT_EQ(RowsOf(db, "SELECT RaceLevel, Scored, RaceName FROM RaceInfo"), (TRows{{"USSA", 0LL, QVariant()}}));
+  EXPECT_EQ(RowsOf(db, "SELECT RaceLevel, Scored, RaceName FROM RaceInfo"),
+            (TRows{{"USSA", 0LL, QVariant()}}));
 
   TSqliteConnection blank(BlankTemplate(), TSqliteOpenMode::ReadOnly);
   EXPECT_EQ(SchemaOf(db), SchemaOf(blank));
@@ -138,8 +139,9 @@ TEST_F(EventFileTest, NeverReplacesTheSourceOrAnOpenFile) {
   const QString blank = PathOf("Blank.db3");
   QFile::copy(BlankTemplate(), blank);
   const QByteArray blankBytes = FileBytes(blank);
-  EXPECT_EQ(FailureOf([&] { CreateEventFile(fDir.path() + "/./Blank.db3", blank); }),
-            "The race file\n\"" + fDir.path() + "/./Blank.db3\"\nis the file being copied and cannot be replaced.");
+  EXPECT_EQ(
+      FailureOf([&] { CreateEventFile(fDir.path() + "/./Blank.db3", blank); }),
+      "The race file\n\"" + fDir.path() + "/./Blank.db3\"\nis the file being copied and cannot be replaced.");
   EXPECT_EQ(FileBytes(blank), blankBytes);
 
   const QString path = PathOf("open.db3");
@@ -155,8 +157,9 @@ TEST_F(EventFileTest, NeverReplacesTheSourceOrAnOpenFile) {
 
 TEST_F(EventFileTest, AFolderThatCannotTakeTheFileIsReported) {
   const QString inMissingFolder = PathOf("gone/race.db3");
-  EXPECT_TRUE(FailureOf([&] { CreateEventFile(inMissingFolder, BlankTemplate()); })
-                  .startsWith("Unable to create new race file:\n\"" + inMissingFolder + "\"\nError: "));
+  EXPECT_TRUE(FailureOf([&] {
+                CreateEventFile(inMissingFolder, BlankTemplate());
+              }).startsWith("Unable to create new race file:\n\"" + inMissingFolder + "\"\nError: "));
 
   const QString folder = PathOf("readonly");
   QDir().mkdir(folder);
@@ -165,8 +168,9 @@ TEST_F(EventFileTest, AFolderThatCannotTakeTheFileIsReported) {
   if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
     probe.remove();  // an administrator writes anywhere: nothing to see here
   } else {
-    EXPECT_TRUE(FailureOf([&] { CreateEventFile(path, BlankTemplate()); })
-                    .startsWith("Unable to create new race file:\n\"" + path + "\"\nError: "));
+    EXPECT_TRUE(FailureOf([&] {
+                  CreateEventFile(path, BlankTemplate());
+                }).startsWith("Unable to create new race file:\n\"" + path + "\"\nError: "));
     EXPECT_FALSE(QFile::exists(path));
   }
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -175,12 +179,14 @@ TEST_F(EventFileTest, AFolderThatCannotTakeTheFileIsReported) {
 TEST_F(EventFileTest, CopyOfAnOriginalFileNamesIt) {
   TSqliteConnection target(PathOf("copy.db3"), TSqliteOpenMode::ReadWriteCreate);
   const QString missing = PathOf("missing.db3");
-  EXPECT_EQ(FailureOf([&] { CopyDatabaseFile(target, "copy.db3", missing, TCopySource::OriginalFile); }),
-            "The original race file to create thenew race file is missing.\nOriginal file: \"" + missing + "\"");
+  EXPECT_EQ(
+      FailureOf([&] { CopyDatabaseFile(target, "copy.db3", missing, TCopySource::OriginalFile); }),
+      "The original race file to create thenew race file is missing.\nOriginal file: \"" + missing + "\"");
   const QString junk = PathOf("junk.db3");
   WriteBytes(junk, QByteArray(5000, '\x7f'));
-  EXPECT_EQ(FailureOf([&] { CopyDatabaseFile(target, "copy.db3", junk, TCopySource::OriginalFile); }),
-            "Could not open the original race fileto create the new race file.\nOriginal file: \"" + junk + "\"");
+  EXPECT_EQ(
+      FailureOf([&] { CopyDatabaseFile(target, "copy.db3", junk, TCopySource::OriginalFile); }),
+      "Could not open the original race fileto create the new race file.\nOriginal file: \"" + junk + "\"");
   const QString original = PathOf("original.db3");
   CreateEventFile(original, BlankTemplate());
   CopyDatabaseFile(target, "copy.db3", original, TCopySource::OriginalFile);
@@ -206,7 +212,8 @@ TEST_F(EventFileTest, OpeningRefusesFilesThatAreNotEventFiles) {
     SCOPED_TRACE(c.name);
     const QString path = FileWithMemVar(c.name, c.memVar, c.value);
     TSqliteConnection db = OpenEventFile(path);
-    EXPECT_EQ(FailureOf([&] { ReadEventFileFormat(db); }), c.message.contains("%1") ? c.message.arg(path) : c.message);
+    EXPECT_EQ(FailureOf([&] { ReadEventFileFormat(db); }),
+              c.message.contains("%1") ? c.message.arg(path) : c.message);
   }
 
   const QString junk = PathOf("junk.db3");
@@ -242,11 +249,13 @@ TEST_F(EventFileTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
 }
 
 TEST_F(EventFileTest, FormatVersionAndLastRace) {
-  for (TSkiFileVersion v : {sfv2s00, sfv2s10, sfv2s20, sfv2s30, sfv2s31, sfv2s40, sfv2s80, sfv3s00, sfv3s20}) {
+  for (TSkiFileVersion v :
+       {sfv2s00, sfv2s10, sfv2s20, sfv2s30, sfv2s31, sfv2s40, sfv2s80, sfv3s00, sfv3s20}) {
     EXPECT_EQ(FileVersionFromText(FileVersionText(v)), v);
   }
   EXPECT_EQ(FileVersionText(sfvInvalid), QString());
-  for (const char* text : {"2.5", "2.50", "3.2", " 3.20", ""}) EXPECT_EQ(FileVersionFromText(text), sfvInvalid) << text;
+  for (const char* text : {"2.5", "2.50", "3.2", " 3.20", ""})
+    EXPECT_EQ(FileVersionFromText(text), sfvInvalid) << text;
 
   struct TCase {
     const char* memVar;
@@ -256,12 +265,13 @@ TEST_F(EventFileTest, FormatVersionAndLastRace) {
   };
   const TCase cases[] = {
       {"Version", "2.50", sfvInvalid, 1},  // a number no format uses: upgraded from the start
-      {"Version", "2.80", sfv2s80, 1},     {"LastRaceID", "3", sfv3s20, 3},
-      {"LastRaceID", "x", sfv3s20, 1},     {"LastRaceID", "-4", sfv3s20, 1},
+      {"Version", "2.80", sfv2s80, 1},    {"LastRaceID", "3", sfv3s20, 3},
+      {"LastRaceID", "x", sfv3s20, 1},    {"LastRaceID", "-4", sfv3s20, 1},
   };
   int n = 0;
   for (const auto& c : cases) {
-    TSqliteConnection db = OpenEventFile(FileWithMemVar(QStringLiteral("f%1.db3").arg(++n), c.memVar, c.value));
+    TSqliteConnection db =
+        OpenEventFile(FileWithMemVar(QStringLiteral("f%1.db3").arg(++n), c.memVar, c.value));
     const TEventFileFormat f = ReadEventFileFormat(db);
     EXPECT_EQ(f.version, c.version) << n;
     EXPECT_EQ(f.NeedsUpgrade(), c.version != sfv3s20) << n;

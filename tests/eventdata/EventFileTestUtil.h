@@ -13,7 +13,9 @@
 #include "eventdata/Sqlite.h"
 
 // Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QVariant& v, std::ostream* os) {
   if (v.isNull()) {
     *os << "NULL";
@@ -22,7 +24,9 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
   }
 }
 
-inline QString BlankTemplate() { return QStringLiteral(GATELOG_BLANK_DB3); }
+inline QString BlankTemplate() {
+  return QStringLiteral(GATELOG_BLANK_DB3);
+}
 
 inline QByteArray FileBytes(const QString& path) {
   QFile f(path);

@@ -20,7 +20,8 @@ QString Replaced(QString sql, const QString& from, const QString& to) {
 QString OldRacersSql(bool withRacerRPID) {
   return QStringLiteral(
              "CREATE TABLE Racers (RacerID INTEGER PRIMARY KEY AUTOINCREMENT, Name CHAR(31), Team CHAR(5), "
-             "AgeClass CHAR(3), Gender INTEGER, FISNum CHAR(7), USSANum CHAR(8), YOB INTEGER, Nation CHAR(5), "
+             "AgeClass CHAR(3), Gender INTEGER, FISNum CHAR(7), USSANum CHAR(8), YOB INTEGER, Nation "
+             "CHAR(5), "
              "Disabled BOOLEAN DEFAULT 0, Note CHAR(50)%1)")
       .arg(withRacerRPID ? QStringLiteral(", RacerRPID INTEGER") : QString());
 }
@@ -31,31 +32,39 @@ QString OldRaceDataTrigger(bool insert) {
              "CREATE TRIGGER %1_RaceData BEFORE %2 ON RaceData FOR EACH ROW BEGIN SELECT CASE "
              "WHEN NEW.RaceID IS NULL THEN RAISE(ABORT, 'RaceID cannot be NULL.') "
              "WHEN NEW.RacerID IS NULL THEN RAISE(ABORT, 'RacerID cannot be NULL.') "
-             "WHEN NEW.Bib < 1 OR NEW.Bib > 99999 THEN RAISE(ABORT, 'Bib must be between 1 and 99999.') END; END")
+             "WHEN NEW.Bib < 1 OR NEW.Bib > 99999 THEN RAISE(ABORT, 'Bib must be between 1 and 99999.') END; "
+             "END")
       .arg(insert ? "BI" : "BU", insert ? "INSERT" : "UPDATE");
 }
 
-int MaxEvent(TSkiFileVersion v) { return v < sfv2s40 ? 9 : (v < sfv3s20 ? 10 : 11); }
-int MaxState(TSkiFileVersion v) { return v < sfv2s80 ? 6 : 7; }
+int MaxEvent(TSkiFileVersion v) {
+  return v < sfv2s40 ? 9 : (v < sfv3s20 ? 10 : 11);
+}
+int MaxState(TSkiFileVersion v) {
+  return v < sfv2s80 ? 6 : 7;
+}
 
 QString RaceInfoTrigger(TSkiFileVersion v, bool insert) {
   const QString max = QString::number(MaxEvent(v));
-  QString sql = Replaced(GuardTriggerSql(QStringLiteral("RaceInfo"), insert), "NEW.Event > 11", "NEW.Event > " + max);
+  QString sql =
+      Replaced(GuardTriggerSql(QStringLiteral("RaceInfo"), insert), "NEW.Event > 11", "NEW.Event > " + max);
   return Replaced(sql, "Event must be between 0 and 11.", "Event must be between 0 and " + max + ".");
 }
 
 QString RunDataTrigger(TSkiFileVersion v, bool insert) {
   const QString max = QString::number(MaxState(v));
-  QString sql =
-      Replaced(GuardTriggerSql(QStringLiteral("RunData"), insert), "NEW.RacerState > 7", "NEW.RacerState > " + max);
-  return Replaced(sql, "RacerState must be between 0 and 7.", "RacerState must be between 0 and " + max + ".");
+  QString sql = Replaced(GuardTriggerSql(QStringLiteral("RunData"), insert), "NEW.RacerState > 7",
+                         "NEW.RacerState > " + max);
+  return Replaced(sql, "RacerState must be between 0 and 7.",
+                  "RacerState must be between 0 and " + max + ".");
 }
 
 void CreateOldSchema(TSqliteConnection& db, TSkiFileVersion v) {
   db.ExecScript(TableSql("MemVars"));
   if (v >= sfv2s30) db.ExecScript(u"CREATE UNIQUE INDEX MemVars_MemVar_UQ ON MemVars (MemVar)");
 
-  QString raceInfo = Replaced(TableSql("RaceInfo"), "Event <= 11", "Event <= " + QString::number(MaxEvent(v)));
+  QString raceInfo =
+      Replaced(TableSql("RaceInfo"), "Event <= 11", "Event <= " + QString::number(MaxEvent(v)));
   if (v < sfv2s10) raceInfo = Replaced(raceInfo, ",\n  RacePodexID INTEGER", "");
   db.ExecScript(raceInfo);
 
@@ -95,7 +104,9 @@ void CreateOldSchema(TSqliteConnection& db, TSkiFileVersion v) {
   if (v >= sfv2s80) InsertTimingEventRows(db);
 }
 
-double Seconds(double s) { return s / 86400.0; }
+double Seconds(double s) {
+  return s / 86400.0;
+}
 
 }  // namespace
 
@@ -107,10 +118,14 @@ const std::vector<TSkiFileVersion>& OldFormats() {
 
 int FixtureRun1State(int i) {
   switch (i % 6) {
-    case 0: return static_cast<int>(TRacerState::DNS);
-    case 1: return static_cast<int>(TRacerState::DNF);
-    case 2: return static_cast<int>(TRacerState::DSQ);
-    default: return static_cast<int>(TRacerState::Timed);
+    case 0:
+      return static_cast<int>(TRacerState::DNS);
+    case 1:
+      return static_cast<int>(TRacerState::DNF);
+    case 2:
+      return static_cast<int>(TRacerState::DSQ);
+    default:
+      return static_cast<int>(TRacerState::Timed);
   }
 }
 
@@ -118,7 +133,9 @@ int FixtureRun2State(int i) {
   return i % 6 == 3 || i % 6 == 4 ? static_cast<int>(TRacerState::Timed) : static_cast<int>(TRacerState::DNS);
 }
 
-bool FixtureDeleted(int i) { return i % 13 == 12; }
+bool FixtureDeleted(int i) {
+  return i % 13 == 12;
+}
 
 void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureContent& c) {
   GL_ASSERT(!QFileInfo::exists(path));
@@ -143,45 +160,52 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
     memVar.Reset();
   }
   if (v >= sfv2s10) {
-    db.Exec(u"INSERT INTO RacePodex (RaceName, State, Division, SkiArea, Password, EventID) VALUES (?, ?, ?, ?, ?, ?)",
-            "Spring Series", "CO", "RMD", "Loveland", "secret", 77);
+    db.Exec(
+        u"INSERT INTO RacePodex (RaceName, State, Division, SkiArea, Password, EventID) VALUES (?, ?, ?, ?, "
+        u"?, ?)",
+        "Spring Series", "CO", "RMD", "Loveland", "secret", 77);
     if (v >= sfv2s30) db.Exec(u"UPDATE RacePodex SET Country = ?", "USA");
   }
 
   for (int r = 1; r <= c.races; ++r) {
-    db.Exec(u"INSERT INTO RaceInfo (RaceID, RaceName, RaceLevel, Scored, RunOrder, BibboSeed, Event, RaceDate, "
-            u"RaceFee, RaceGender, USSACode, USSAApplied, CourseName, StartElev, FinishElev, RaceState, Run2Count, "
-            u"TopSeed, MaxSeedPts, FValue, ZValue, CatAdder, Run1Gates, Run1Turns, TempStart, AutoExport) "
-            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            r, QStringLiteral("Race %1").arg(r), "USSA", true, 0, 30,
-            r == 1 ? static_cast<int>(TwoRunSL) : MaxEvent(v), QDate(2019, 1, 10 + r), 25.5, 2,
-            QStringLiteral("U%1").arg(1000 + r), 31.27, "Upper Face", 2850, 2600, 3, 30, 15, 530, 1010, -2.5, 0, 48,
-            46, -8, false);
+    db.Exec(
+        u"INSERT INTO RaceInfo (RaceID, RaceName, RaceLevel, Scored, RunOrder, BibboSeed, Event, RaceDate, "
+        u"RaceFee, RaceGender, USSACode, USSAApplied, CourseName, StartElev, FinishElev, RaceState, "
+        u"Run2Count, "
+        u"TopSeed, MaxSeedPts, FValue, ZValue, CatAdder, Run1Gates, Run1Turns, TempStart, AutoExport) "
+        u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        r, QStringLiteral("Race %1").arg(r), "USSA", true, 0, 30,
+        r == 1 ? static_cast<int>(TwoRunSL) : MaxEvent(v), QDate(2019, 1, 10 + r), 25.5, 2,
+        QStringLiteral("U%1").arg(1000 + r), 31.27, "Upper Face", 2850, 2600, 3, 30, 15, 530, 1010, -2.5, 0,
+        48, 46, -8, false);
     if (v >= sfv2s10) db.Exec(u"UPDATE RaceInfo SET RacePodexID = ? WHERE RaceID = ?", 500 + r, r);
     for (int f = 0; f < 2; ++f) {
-      db.Exec(u"INSERT INTO Forerunners (RaceID, RunNumber, ForerunnerNum, ForerunnerBib, Name, Nation, RacerState, "
-              u"StartTime, FinishTime, RunTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              r, 1, f, QStringLiteral("F%1").arg(f + 1), QStringLiteral("FORE, Runner %1").arg(f + 1), "USA",
-              static_cast<int>(TRacerState::Timed), Seconds(9 * 3600 + 60 * f), Seconds(9 * 3600 + 60 * f + 55.5),
-              Seconds(55.5));
+      db.Exec(
+          u"INSERT INTO Forerunners (RaceID, RunNumber, ForerunnerNum, ForerunnerBib, Name, Nation, "
+          u"RacerState, "
+          u"StartTime, FinishTime, RunTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          r, 1, f, QStringLiteral("F%1").arg(f + 1), QStringLiteral("FORE, Runner %1").arg(f + 1), "USA",
+          static_cast<int>(TRacerState::Timed), Seconds(9 * 3600 + 60 * f), Seconds(9 * 3600 + 60 * f + 55.5),
+          Seconds(55.5));
     }
   }
 
   TSqliteStatement racer = db.Prepare(
-      u"INSERT INTO Racers (RacerID, Name, Team, AgeClass, Gender, FISNum, USSANum, YOB, Nation, Disabled, Note) "
+      u"INSERT INTO Racers (RacerID, Name, Team, AgeClass, Gender, FISNum, USSANum, YOB, Nation, Disabled, "
+      u"Note) "
       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (int i = 0; i < c.racersPerRace; ++i) {
     // Unknown numbers and years: blank text and 1899 in the old table, NULL in the new one.
     const QVariant unknownText = oldRacers ? QVariant(QString()) : QVariant();
-    const QVariant fis = i % 3 == 0 ? unknownText
-                         : c.duplicateFisNumber && i == 2
-                             ? QVariant(QStringLiteral("F%1").arg(100001))
-                             : QVariant(QStringLiteral("F%1").arg(100000 + i));
+    const QVariant fis = i % 3 == 0                       ? unknownText
+                         : c.duplicateFisNumber && i == 2 ? QVariant(QStringLiteral("F%1").arg(100001))
+                                                          : QVariant(QStringLiteral("F%1").arg(100000 + i));
     const QVariant ussa = i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("U%1").arg(5000000 + i));
     const QVariant yob = i % 5 == 0 ? (oldRacers ? QVariant(1899) : QVariant()) : QVariant(1980 + i % 30);
     racer.BindAll(i + 1, QStringLiteral("RACER%1, Person %2").arg(i, 4, 10, QLatin1Char('0')).arg(i),
                   QStringLiteral("T%1").arg(i % 7), i % 2 ? "U16" : "U19", i % 2, fis, ussa, yob,
-                  i % 3 ? "USA" : "CAN", i % 11 == 0, i % 10 == 0 ? QVariant(QStringLiteral("note %1").arg(i)) : QVariant());
+                  i % 3 ? "USA" : "CAN", i % 11 == 0,
+                  i % 10 == 0 ? QVariant(QStringLiteral("note %1").arg(i)) : QVariant());
     racer.Execute();
     racer.Reset();
     if (v >= sfv2s10) db.Exec(u"UPDATE Racers SET RacerRPID = ? WHERE RacerID = ?", 9000 + i, i + 1);
@@ -195,14 +219,15 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
       u"FinishTime, RunTime, IsNetSplit, SplitTime1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   std::optional<TSqliteStatement> impulse;
   if (v >= sfv2s80) {
-    impulse.emplace(db.Prepare(
-        u"INSERT INTO TimingData (RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay) VALUES (?, ?, ?, ?, ?, ?)"));
+    impulse.emplace(
+        db.Prepare(u"INSERT INTO TimingData (RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay) "
+                   u"VALUES (?, ?, ?, ?, ?, ?)"));
   }
   for (int r = 1; r <= c.races; ++r) {
     for (int i = 0; i < c.racersPerRace; ++i) {
       const bool deleted = FixtureDeleted(i);
-      entry.BindAll(r, i + 1, i + 1, i % 4 ? QVariant(40.0) : QVariant(), i % 9 == 8, deleted, 20.0 + i * 0.25,
-                    i % 2 ? QVariant(999.99) : QVariant(35.5 + i), 120.0 + i);
+      entry.BindAll(r, i + 1, i + 1, i % 4 ? QVariant(40.0) : QVariant(), i % 9 == 8, deleted,
+                    20.0 + i * 0.25, i % 2 ? QVariant(999.99) : QVariant(35.5 + i), 120.0 + i);
       entry.Execute();
       entry.Reset();
       for (int runNo = 1; runNo <= 2; ++runNo) {
@@ -212,7 +237,8 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
         const bool started = state != static_cast<int>(TRacerState::DNS);
         const bool timed = state == static_cast<int>(TRacerState::Timed);
         const bool dsq = state == static_cast<int>(TRacerState::DSQ);
-        run.BindAll(r, i + 1, runNo, deleted ? QVariant() : QVariant(runNo == 1 ? i + 1 : c.racersPerRace - i),
+        run.BindAll(r, i + 1, runNo,
+                    deleted ? QVariant() : QVariant(runNo == 1 ? i + 1 : c.racersPerRace - i),
                     dsq ? QVariant("12") : QVariant(), dsq ? QVariant("614.2.2") : QVariant(), state,
                     started ? QVariant(start) : QVariant(), timed || dsq ? QVariant(finish) : QVariant(),
                     timed ? QVariant(finish - start) : QVariant(), i % 2 == 0,
@@ -240,7 +266,8 @@ void WriteOldFormatFile(const QString& path, TSkiFileVersion v, const TFixtureCo
   const int purged = c.racersPerRace + 1;
   db.Exec(u"INSERT INTO Racers (RacerID, Name, Gender) VALUES (?, ?, ?)", purged, "PURGED, Person", 0);
   db.Exec(u"INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (?, ?, ?)", 1, purged, purged);
-  db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?), (?, ?, ?)", 1, purged, 1, 1, purged, 2);
+  db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?), (?, ?, ?)", 1, purged, 1, 1,
+          purged, 2);
   for (const char* table : {"RunData", "RaceData", "Racers"}) {
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE RacerID = ?").arg(table), purged);
   }

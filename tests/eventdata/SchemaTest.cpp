@@ -21,7 +21,11 @@ const std::map<QString, TValues>& BaseRows() {
       {"RaceData", {{"RaceID", 1}, {"RacerID", 1}, {"Bib", 7}}},
       {"RunData", {{"RaceID", 1}, {"RacerID", 1}, {"RunNumber", 1}}},
       {"TimingData",
-       {{"RaceID", 1}, {"RacerID", QVariant()}, {"RunNumber", 1}, {"Timer", "A"}, {"TimerEvent", 1},
+       {{"RaceID", 1},
+        {"RacerID", QVariant()},
+        {"RunNumber", 1},
+        {"Timer", "A"},
+        {"TimerEvent", 1},
         {"TimeOfDay", 0.5}}},
   };
   return rows;
@@ -45,8 +49,8 @@ void Insert(TSqliteConnection& db, const QString& table, const TValues& row) {
     cols << c;
     marks << QStringLiteral("?");
   }
-  TSqliteStatement st =
-      db.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")));
+  TSqliteStatement st = db.Prepare(
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")));
   int i = 0;
   for (const auto& [c, v] : row) st.Bind(++i, v);
   st.Execute();
@@ -196,13 +200,15 @@ TEST_F(SchemaTest, GuardTriggersRefuseBadRowsOnInsertAndUpdate) {
     const QString table = QString::fromUtf8(c.table);
     const QString expected = c.message ? QString::fromUtf8(c.message) : QString();
     TSqliteTransaction tx(fDb);
-    EXPECT_EQ(AbortMessage([&] { Insert(fDb, table, With(BaseRows().at(table), c.column, c.value)); }), expected);
+    EXPECT_EQ(AbortMessage([&] { Insert(fDb, table, With(BaseRows().at(table), c.column, c.value)); }),
+              expected);
     // The same rule holds when an accepted row is changed.
     if (!c.message) continue;
     Insert(fDb, table, BaseRows().at(table));
     const int64_t rowid = fDb.LastInsertRowId();
     EXPECT_EQ(AbortMessage([&] {
-                fDb.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, c.column), c.value, rowid);
+                fDb.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, c.column), c.value,
+                         rowid);
               }),
               expected);
   }
@@ -224,31 +230,37 @@ TEST_F(SchemaTest, GuardTriggersReportTheFirstBrokenRuleInColumnOrder) {
 
 TEST_F(SchemaTest, NewRowsStartFromWorkableDefaults) {
   // A race row written with the few columns a new race gets passes every guard.
-  fDb.Exec(u"INSERT INTO RaceInfo (RaceID, RaceName, RaceLevel, Scored, RaceDate, CourseName, Homologation, "
-           u"StartElev, FinishElev) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           3, "Cup", "FIS", true, QDate(2024, 3, 1), QVariant(), QVariant(), QVariant(), QVariant());
+  fDb.Exec(
+      u"INSERT INTO RaceInfo (RaceID, RaceName, RaceLevel, Scored, RaceDate, CourseName, Homologation, "
+      u"StartElev, FinishElev) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      3, "Cup", "FIS", true, QDate(2024, 3, 1), QVariant(), QVariant(), QVariant(), QVariant());
   // An entry without points holds 999.99 in every points column.
   Insert(fDb, "RaceData", BaseRows().at("RaceData"));
-  EXPECT_EQ(RowsOf(fDb, "SELECT DISTINCT USSADownHill, USSAKinderKombi, FISSlalom, FISKinderKombi, SnowSeed, "
-                        "Deleted FROM RaceData"),
+  EXPECT_EQ(RowsOf(fDb,
+                   "SELECT DISTINCT USSADownHill, USSAKinderKombi, FISSlalom, FISKinderKombi, SnowSeed, "
+                   "Deleted FROM RaceData"),
             (TRows{{999.99, 999.99, 999.99, 999.99, 0LL, 0LL}}));
   Insert(fDb, "RunData", BaseRows().at("RunData"));
   EXPECT_EQ(fDb.QueryInt(u"SELECT RacerState + 10 * IsNetSplit FROM RunData"), 0);
   // The keys that later lookups read from sqlite_sequence are AUTOINCREMENT.
-  EXPECT_EQ(RowsOf(fDb, "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') "
-                        "ORDER BY name"),
+  EXPECT_EQ(RowsOf(fDb,
+                   "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') "
+                   "ORDER BY name"),
             (TRows{{"RaceData", 1LL}, {"Racers", 1LL}, {"RunData", 1LL}}));
 }
 
 TEST_F(SchemaTest, RacersAndTimerLogKeepTheirColumnRules) {
   const auto fails = [&](const std::function<void()>& f) { return !AbortMessage(f).isEmpty(); };
   EXPECT_TRUE(fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender) VALUES (?, ?)", "A", 2); }));
-  EXPECT_TRUE(fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, YOB) VALUES (?, ?, ?)", "A", 0, 1899); }));
-  EXPECT_TRUE(fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, Disabled) VALUES (?, ?, ?)", "A", 0, 2); }));
+  EXPECT_TRUE(
+      fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, YOB) VALUES (?, ?, ?)", "A", 0, 1899); }));
+  EXPECT_TRUE(
+      fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, Disabled) VALUES (?, ?, ?)", "A", 0, 2); }));
   // Unknown numbers are NULL, and any number of racers may have none.
   fDb.Exec(u"INSERT INTO Racers (Name, Gender, FISNum) VALUES (?, ?, NULL), (?, ?, NULL)", "B", 1, "C", 1);
   fDb.Exec(u"INSERT INTO Racers (Name, Gender, FISNum) VALUES (?, ?, ?)", "D", 1, "123456");
-  EXPECT_TRUE(fails([&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, FISNum) VALUES (?, ?, ?)", "E", 1, "123456"); }));
+  EXPECT_TRUE(fails(
+      [&] { fDb.Exec(u"INSERT INTO Racers (Name, Gender, FISNum) VALUES (?, ?, ?)", "E", 1, "123456"); }));
   // The timer log refers to an existing race and event.
   Insert(fDb, "TimingData", BaseRows().at("TimingData"));
   EXPECT_TRUE(fails([&] { Insert(fDb, "TimingData", With(BaseRows().at("TimingData"), "RaceID", 9)); }));
@@ -260,18 +272,19 @@ TEST_F(SchemaTest, RacersAndTimerLogKeepTheirColumnRules) {
 }
 
 TEST_F(SchemaTest, RacerViewHasOneRowPerEntryWithBothRuns) {
-  const std::vector<QString> expected = {
-      "RaceID",          "RacerID",        "USSANum",      "FISNum",       "YOB",          "AgeClass",
-      "Gender",          "Nation",         "Team",         "Name",         "LastName",     "FirstName",
-      "Disabled",        "Note",           "Bib",          "AmtPaid",      "SnowSeed",     "Deleted",
-      "USSADownHill",    "USSAGiantSlalom", "USSASlalom",  "USSASuperG",   "USSASuperCombi", "USSAKinderKombi",
-      "FISDownHill",     "FISGiantSlalom", "FISSlalom",    "FISSuperG",    "FISSuperCombi", "FISKinderKombi",
-      "StartNum1",       "StartTime1",     "FinishTime1",  "RunTime1",     "RacerState1",  "DSQGate1",
-      "DSQRule1",        "IsNetSplit1",    "SplitTime1R1", "SplitTime2R1", "SplitTime3R1", "SplitTime4R1",
-      "SplitTime5R1",    "StartNum2",      "StartTime2",   "FinishTime2",  "RunTime2",     "RacerState2",
-      "DSQGate2",        "DSQRule2",       "IsNetSplit2",  "SplitTime1R2", "SplitTime2R2", "SplitTime3R2",
-      "SplitTime4R2",    "SplitTime5R2"};
-  EXPECT_EQ(ColumnsOf(fDb, "RacerView"), expected);
+  const QStringList expected =
+      QStringLiteral(
+          "RaceID RacerID USSANum FISNum YOB AgeClass Gender Nation Team Name LastName "
+          "FirstName Disabled Note Bib AmtPaid SnowSeed Deleted USSADownHill "
+          "USSAGiantSlalom USSASlalom USSASuperG USSASuperCombi USSAKinderKombi FISDownHill "
+          "FISGiantSlalom FISSlalom FISSuperG FISSuperCombi FISKinderKombi "
+          "StartNum1 StartTime1 FinishTime1 RunTime1 RacerState1 DSQGate1 DSQRule1 "
+          "IsNetSplit1 SplitTime1R1 SplitTime2R1 SplitTime3R1 SplitTime4R1 SplitTime5R1 "
+          "StartNum2 StartTime2 FinishTime2 RunTime2 RacerState2 DSQGate2 DSQRule2 "
+          "IsNetSplit2 SplitTime1R2 SplitTime2R2 SplitTime3R2 SplitTime4R2 SplitTime5R2")
+          .split(QLatin1Char(' '));
+  const std::vector<QString> columns = ColumnsOf(fDb, "RacerView");
+  EXPECT_EQ(QStringList(columns.begin(), columns.end()), expected);
 
   fDb.Exec(u"INSERT INTO Racers (RacerID, Name, Gender) VALUES (?, ?, ?), (?, ?, ?), (?, NULL, ?)", 2,
            "  O'NEIL ,  Mary Ann ", 0, 3, "MADONNA", 0, 4, 1);
@@ -279,14 +292,25 @@ TEST_F(SchemaTest, RacerViewHasOneRowPerEntryWithBothRuns) {
     Insert(fDb, "RaceData", {{"RaceID", 1}, {"RacerID", id}, {"Bib", 10 - id}, {"Deleted", id == 4}});
   }
   Insert(fDb, "RunData",
-         {{"RaceID", 1}, {"RacerID", 1}, {"RunNumber", 1}, {"StartNum", 5}, {"RacerState", 4},
-          {"StartTime", 0.4}, {"SplitTime5", 0.41}});
+         {{"RaceID", 1},
+          {"RacerID", 1},
+          {"RunNumber", 1},
+          {"StartNum", 5},
+          {"RacerState", 4},
+          {"StartTime", 0.4},
+          {"SplitTime5", 0.41}});
   Insert(fDb, "RunData",
-         {{"RaceID", 1}, {"RacerID", 1}, {"RunNumber", 2}, {"StartNum", 6}, {"RacerState", 3},
-          {"DSQGate", "17"}, {"DSQRule", "614.2"}});
-  const TRows rows = RowsOf(fDb, "SELECT RacerID, LastName, FirstName, Deleted, StartNum1, StartTime1, "
-                                 "SplitTime5R1, RacerState2, DSQGate2, DSQRule2, StartNum2 FROM RacerView "
-                                 "WHERE RaceID = 1");
+         {{"RaceID", 1},
+          {"RacerID", 1},
+          {"RunNumber", 2},
+          {"StartNum", 6},
+          {"RacerState", 3},
+          {"DSQGate", "17"},
+          {"DSQRule", "614.2"}});
+  const TRows rows = RowsOf(fDb,
+                            "SELECT RacerID, LastName, FirstName, Deleted, StartNum1, StartTime1, "
+                            "SplitTime5R1, RacerState2, DSQGate2, DSQRule2, StartNum2 FROM RacerView "
+                            "WHERE RaceID = 1");
   const QVariant n;
   EXPECT_EQ(rows, (TRows{{3LL, "MADONNA", "", 0LL, n, n, n, n, n, n, n},
                          {1LL, "SMITH", "Anna", 0LL, 5LL, 0.4, 0.41, 3LL, "17", "614.2", 6LL},

@@ -19,8 +19,9 @@ class SqliteTest : public ::testing::Test {
 
 TEST_F(SqliteTest, BindsAndReadsEveryTypeIncludingNull) {
   TSqliteConnection db(PathOf("t.db3"), TSqliteOpenMode::ReadWriteCreate);
-  db.ExecScript(u"CREATE TABLE T (i INTEGER, r REAL, t TEXT, b BLOB, d DATE, n INTEGER, RunTime REAL);"
-                u"CREATE TABLE U (x INTEGER)");
+  db.ExecScript(
+      u"CREATE TABLE T (i INTEGER, r REAL, t TEXT, b BLOB, d DATE, n INTEGER, RunTime REAL);"
+      u"CREATE TABLE U (x INTEGER)");
   TSqliteStatement ins = db.Prepare(u"INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, :rt)");
   EXPECT_EQ(ins.ParamCount(), 7);
   EXPECT_EQ(ins.ParamIndex(":rt"), 7);
@@ -65,9 +66,10 @@ TEST_F(SqliteTest, BindsAndReadsEveryTypeIncludingNull) {
 
 TEST_F(SqliteTest, ErrorsKeepResultCodeAndMessage) {
   TSqliteConnection db(PathOf("e.db3"), TSqliteOpenMode::ReadWriteCreate);
-  db.ExecScript(u"CREATE TABLE T (a INTEGER NOT NULL UNIQUE);"
-                u"CREATE TRIGGER G BEFORE INSERT ON T BEGIN SELECT CASE WHEN NEW.a > 9 "
-                u"THEN RAISE(ABORT, 'a must be below 10.') END; END");
+  db.ExecScript(
+      u"CREATE TABLE T (a INTEGER NOT NULL UNIQUE);"
+      u"CREATE TRIGGER G BEFORE INSERT ON T BEGIN SELECT CASE WHEN NEW.a > 9 "
+      u"THEN RAISE(ABORT, 'a must be below 10.') END; END");
   TSqliteStatement ins = db.Prepare(u"INSERT INTO T VALUES (?)");
   try {
     ins.BindAll(10).Execute();

@@ -13,6 +13,20 @@
 
 namespace {
 
+// An older format as a test parameter, shown as its version text.
+struct TFormat {
+  TSkiFileVersion version;
+};
+void PrintTo(const TFormat& f, std::ostream* os) {
+  *os << FileVersionText(f.version).toStdString();
+}
+
+std::vector<TFormat> OldFormatParams() {
+  std::vector<TFormat> params;
+  for (TSkiFileVersion v : OldFormats()) params.push_back({v});
+  return params;
+}
+
 // The data of an event file, table by table, in the columns the file had before the
 // upgrade (rows in rowid order; the upgrade keeps every key).
 using TSnapshot = std::map<QString, TRows>;
@@ -60,10 +74,10 @@ class UpgradeTest : public ::testing::Test {
   TScopedPrompt fScope{fPrompt};
 };
 
-class UpgradeEveryFormat : public UpgradeTest, public ::testing::WithParamInterface<TSkiFileVersion> {};
+class UpgradeEveryFormat : public UpgradeTest, public ::testing::WithParamInterface<TFormat> {};
 
 TEST_P(UpgradeEveryFormat, EndsInTheCurrentSchemaWithEveryRowIntact) {
-  const TSkiFileVersion from = GetParam();
+  const TSkiFileVersion from = GetParam().version;
   const QString path = PathOf("Cup " + FileVersionText(from) + ".db3");
   WriteOldFormatFile(path, from);
   const QString original = PathOf("original.db3");
@@ -74,7 +88,8 @@ TEST_P(UpgradeEveryFormat, EndsInTheCurrentSchemaWithEveryRowIntact) {
   ASSERT_EQ(UpgradeEventFile(db), TUpgradeResult::Upgraded);
 
   ASSERT_FALSE(fPrompt.Log().empty());
-  EXPECT_EQ(fPrompt.Log().back().text, "Gatelog file \"" + path + "\" was successfully\nupgraded to the latest version.");
+  EXPECT_EQ(fPrompt.Log().back().text,
+            "Gatelog file \"" + path + "\" was successfully\nupgraded to the latest version.");
   EXPECT_EQ(fPrompt.Log().back().type, TMsgType::Information);
   const TEventFileFormat f = ReadEventFileFormat(db);
   EXPECT_EQ(f.versionText, "3.20");
@@ -105,12 +120,15 @@ TEST_P(UpgradeEveryFormat, EndsInTheCurrentSchemaWithEveryRowIntact) {
   expected.erase("TimingData");  // below
   TSnapshot actual = DataInColumnsOf(db, old);
   for (const auto& [table, rows] : expected) {
-    EXPECT_EQ(table == "RacerStateMap" ? RowsOf(db, "SELECT * FROM RacerStateMap ORDER BY rowid") : actual[table], rows)
+    EXPECT_EQ(
+        table == "RacerStateMap" ? RowsOf(db, "SELECT * FROM RacerStateMap ORDER BY rowid") : actual[table],
+        rows)
         << table.toStdString();
   }
   if (from < sfv2s10) {
-    EXPECT_EQ(RowsOf(db, "SELECT rowid, * FROM RacePodex"),
-              (TRows{{1LL, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
+    EXPECT_EQ(
+        RowsOf(db, "SELECT rowid, * FROM RacePodex"),
+        (TRows{{1LL, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
   }
 
   // Timer log: a file from before 2.80 gets a start and a finish of timer A for every
@@ -118,34 +136,43 @@ TEST_P(UpgradeEveryFormat, EndsInTheCurrentSchemaWithEveryRowIntact) {
   TRows log = RowsOf(db, "SELECT RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay FROM TimingData");
   if (from < sfv2s80) {
     TRows seeded;
-    for (const auto& r : RowsOf(old, "SELECT RaceID, RacerID, RunNumber, StartTime, FinishTime FROM RunData "
-                                     "WHERE RacerState = 4")) {
+    for (const auto& r : RowsOf(old,
+                                "SELECT RaceID, RacerID, RunNumber, StartTime, FinishTime FROM RunData "
+                                "WHERE RacerState = 4")) {
       seeded.push_back({r[0], r[1], r[2], "A", 0LL, r[3]});
       seeded.push_back({r[0], r[1], r[2], "A", 1LL, r[4]});
     }
     ASSERT_FALSE(seeded.empty());
     const auto byValue = [](const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
-      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const QVariant& x, const QVariant& y) {
-        return QVariant::compare(x, y) == QPartialOrdering::Less;
-      });
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                          [](const QVariant& x, const QVariant& y) {
+                                            return QVariant::compare(x, y) == QPartialOrdering::Less;
+                                          });
     };
     std::sort(seeded.begin(), seeded.end(), byValue);
     TRows sortedLog = log;
     std::sort(sortedLog.begin(), sortedLog.end(), byValue);
     EXPECT_EQ(sortedLog, seeded);
     // Logged in time order within each race and run.
-    TRows ordered = RowsOf(db, "SELECT TimingID FROM TimingData ORDER BY RaceID, RunNumber, TimeOfDay, TimerEvent");
+    TRows ordered =
+        RowsOf(db, "SELECT TimingID FROM TimingData ORDER BY RaceID, RunNumber, TimeOfDay, TimerEvent");
     EXPECT_EQ(ordered, RowsOf(db, "SELECT TimingID FROM TimingData ORDER BY TimingID"));
   } else {
-    EXPECT_EQ(log, RowsOf(old, "SELECT RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay FROM TimingData"));
+    EXPECT_EQ(log,
+              RowsOf(old, "SELECT RaceID, RacerID, RunNumber, Timer, TimerEvent, TimeOfDay FROM TimingData"));
   }
 
   // The grid leaves deleted entries out; the racer list shows them all.
-  EXPECT_EQ(db.QueryInt(u"SELECT count(*) FROM RacerGrid"), db.QueryInt(u"SELECT count(*) FROM RaceData WHERE Deleted = 0"));
+  EXPECT_EQ(db.QueryInt(u"SELECT count(*) FROM RacerGrid"),
+            db.QueryInt(u"SELECT count(*) FROM RaceData WHERE Deleted = 0"));
   EXPECT_EQ(db.QueryInt(u"SELECT count(*) FROM RacerView"), db.QueryInt(u"SELECT count(*) FROM RaceData"));
   // Keys handed out before are not handed out again.
-  EXPECT_EQ(RowsOf(db, "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') ORDER BY name"),
-            RowsOf(old, "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') ORDER BY name"));
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') "
+                   "ORDER BY name"),
+            RowsOf(old,
+                   "SELECT name, seq FROM sqlite_sequence WHERE name IN ('Racers', 'RaceData', 'RunData') "
+                   "ORDER BY name"));
   // What the new rules allow now works.
   db.Exec(u"UPDATE RunData SET RacerState = ? WHERE RunDataID = ?", 7, 1);
   db.Exec(u"UPDATE RaceInfo SET Event = ? WHERE RaceID = ?", static_cast<int>(Jump), 1);
@@ -157,8 +184,10 @@ TEST_P(UpgradeEveryFormat, EndsInTheCurrentSchemaWithEveryRowIntact) {
   EXPECT_EQ(SchemaOf(backup), SchemaOf(old));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, UpgradeEveryFormat, ::testing::ValuesIn(OldFormats()),
-                         [](const auto& info) { return FileVersionText(info.param).remove('.').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Formats, UpgradeEveryFormat, ::testing::ValuesIn(OldFormatParams()),
+                         [](const auto& info) {
+                           return FileVersionText(info.param.version).remove('.').toStdString();
+                         });
 
 TEST_F(UpgradeTest, FailureHalfwayLeavesTheFileAsItWas) {
   // Two people with one FIS number: fine in a 2.00 file, refused by the 2.20 Racers table,
@@ -212,7 +241,8 @@ TEST_F(UpgradeTest, AStoredDefinitionCarryingAnotherStatementIsRefused) {
     TSkiFileVersion version;
     const char* object;
   };
-  for (const TCase& c : {TCase{sfv2s80, "RacerGrid"}, TCase{sfv2s31, "RaceInfo"}, TCase{sfv2s40, "RunData"}}) {
+  for (const TCase& c :
+       {TCase{sfv2s80, "RacerGrid"}, TCase{sfv2s31, "RaceInfo"}, TCase{sfv2s40, "RunData"}}) {
     SCOPED_TRACE(c.object);
     const QString path = PathOf(QStringLiteral("tampered-%1.db3").arg(c.object));
     WriteOldFormatFile(path, c.version);
@@ -224,7 +254,8 @@ TEST_F(UpgradeTest, AStoredDefinitionCarryingAnotherStatementIsRefused) {
     const QByteArray bytes = FileBytes(path);
     TSqliteConnection db = OpenEventFile(path);
     const QString message = FailureOf([&] { UpgradeEventFile(db); });
-    EXPECT_TRUE(message.endsWith(QStringLiteral("The stored definition of %1 cannot be\nupgraded safely.").arg(c.object)))
+    EXPECT_TRUE(message.endsWith(
+        QStringLiteral("The stored definition of %1 cannot be\nupgraded safely.").arg(c.object)))
         << message.toStdString();
     EXPECT_GT(db.QueryInt(u"SELECT count(*) FROM Racers"), 0);
     db.Close();
@@ -245,7 +276,8 @@ TEST_F(UpgradeTest, AnExistingBackupIsReplacedOnlyWhenTheOperatorAgrees) {
   EXPECT_EQ(UpgradeEventFile(db), TUpgradeResult::Cancelled);
   ASSERT_EQ(fPrompt.Log().size(), 1u);
   EXPECT_TRUE(fPrompt.Log()[0].question);
-  EXPECT_EQ(fPrompt.Log()[0].text, "Race file \"" + backup + "\" exists.\nDo you want to replace the existing file?");
+  EXPECT_EQ(fPrompt.Log()[0].text,
+            "Race file \"" + backup + "\" exists.\nDo you want to replace the existing file?");
   EXPECT_EQ(FileBytes(backup), keep);
   EXPECT_EQ(FileBytes(path), bytes);
   EXPECT_EQ(ReadEventFileFormat(db).version, sfv2s40);

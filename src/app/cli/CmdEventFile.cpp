@@ -21,7 +21,8 @@ QString TakeFile(QStringList& args) {
 }
 
 QString GenderText(int gender) {
-  return gender >= Women && gender <= Both ? GenderLetter(static_cast<TGender>(gender)) : QString::number(gender);
+  return gender >= Women && gender <= Both ? GenderLetter(static_cast<TGender>(gender))
+                                           : QString::number(gender);
 }
 
 QString EventText(int event) {
@@ -43,8 +44,8 @@ int CmdNew(TCliContext& ctx) {
   TConsolePrompt prompt(ctx.out, ctx.err, ctx.in, yes);
   TScopedPrompt scope(prompt);
   if (QFileInfo::exists(path)) {
-    const TAnswer a =
-        Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaReplaceExisting, {path}), TButtons::OKCancel);
+    const TAnswer a = Prompt().Ask(TMsgType::Confirmation, FormatMsg(TMsg::SchemaReplaceExisting, {path}),
+                                   TButtons::OKCancel);
     if (a != TAnswer::OK) {
       ctx.err << "gatelog-cli new: " << path << " was left as it was\n";
       return 1;

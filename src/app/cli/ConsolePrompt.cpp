@@ -6,14 +6,20 @@ TAnswer PositiveAnswer(TButtons buttons) {
   return buttons == TButtons::OK || buttons == TButtons::OKCancel ? TAnswer::OK : TAnswer::Yes;
 }
 
-bool HasNo(TButtons buttons) { return buttons == TButtons::YesNo || buttons == TButtons::YesNoCancel; }
+bool HasNo(TButtons buttons) {
+  return buttons == TButtons::YesNo || buttons == TButtons::YesNoCancel;
+}
 
 const char* Choices(TButtons buttons) {
   switch (buttons) {
-    case TButtons::OK: return "[ok]";
-    case TButtons::OKCancel: return "[ok/cancel]";
-    case TButtons::YesNo: return "[yes/no]";
-    case TButtons::YesNoCancel: return "[yes/no/cancel]";
+    case TButtons::OK:
+      return "[ok]";
+    case TButtons::OKCancel:
+      return "[ok/cancel]";
+    case TButtons::YesNo:
+      return "[yes/no]";
+    case TButtons::YesNoCancel:
+      return "[yes/no/cancel]";
   }
   return "";
 }
@@ -52,7 +58,8 @@ TAnswer TConsolePrompt::Ask(TMsgType, const QString& text, TButtons buttons) {
     QString line;
     if (!fIn->readLineInto(&line)) return CautiousAnswer(buttons);  // end of input
     const QString a = line.trimmed().toLower();
-    if (a == QLatin1String("y") || a == QLatin1String("yes") || a == QLatin1String("ok") || a == QLatin1String("o")) {
+    if (a == QLatin1String("y") || a == QLatin1String("yes") || a == QLatin1String("ok") ||
+        a == QLatin1String("o")) {
       return PositiveAnswer(buttons);
     }
     if (HasNo(buttons) && (a == QLatin1String("n") || a == QLatin1String("no"))) return TAnswer::No;

@@ -84,7 +84,8 @@ TEST_F(CmdEventFileTest, QuestionsAreAnsweredOnTheTerminalOrByYes) {
   const QString backup = BackupFilePath(old);
   QFile::copy(old, backup);
   const QByteArray bytes = Bytes(old);
-  const QString question = "Race file \"" + backup + "\" exists.\nDo you want to replace the existing file?\n";
+  const QString question =
+      "Race file \"" + backup + "\" exists.\nDo you want to replace the existing file?\n";
 
   // Nobody at a terminal: the cautious answer, and the file stays as it was.
   TRun r = Cli({"upgrade", old});
