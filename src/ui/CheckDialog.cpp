@@ -40,7 +40,16 @@ QString ControlTextOrEmpty(QWidget* ctrl) {
 
 TCheckDialog::TCheckDialog(QWidget* parent) : TBaseDialog(parent) {}
 
-TCheckDialog::~TCheckDialog() = default;
+TCheckDialog::~TCheckDialog() {
+  // The controls outlive this part of the dialog: nothing of theirs may call back into it.
+  for (auto& [btn, map] : fButtonList)
+    if (map.fButton) {
+      map.fButton->removeEventFilter(this);
+      disconnect(map.fButton, nullptr, this, nullptr);
+    }
+  for (auto& f : fFields)
+    if (f.ctrl) f.ctrl->removeEventFilter(this);
+}
 
 // Text of the controls
 

@@ -32,3 +32,6 @@ std::shared_ptr<bool> WhenModal(QWidget* dialog, std::function<void()> script) {
   });
   return ran;
 }
+
+// Fontconfig keeps its font cache to the end of the process; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
