@@ -210,17 +210,36 @@ TCurrencyControlLink::TCurrencyControlLink(QObject* component, const char* propN
   GL_ASSERT(valPtr != nullptr && fAToCurr && fCurrToA);
 }
 
+TCurrencyControlLink::TCurrencyControlLink(QObject* component, const char* propName, Currency* valPtr)
+    : TAbstractControlLink(component, propName, pkCurrency, false), fCurrency(valPtr) {
+  GL_ASSERT(valPtr != nullptr);
+}
+
+TCurrencyControlLink::TCurrencyControlLink(QObject* component, const char* propName, TAToCurrFunc aToCurr,
+                                           TCurrToAFunc currToA, Currency* valPtr)
+    : TAbstractControlLink(component, propName, pkCurrency, true),
+      fAToCurr(std::move(aToCurr)),
+      fCurrToA(std::move(currToA)),
+      fCurrency(valPtr) {
+  GL_ASSERT(valPtr != nullptr && fAToCurr && fCurrToA);
+}
+
+void TCurrencyControlLink::Set(int64_t raw) {
+  if (fCurrency) *fCurrency = Currency::FromRaw(raw);
+  else *fValPtr = raw;
+}
+
 void TCurrencyControlLink::ToControl() {
-  if (fCurrToA) WriteProperty(fCurrToA(*fValPtr));
-  else if (PropertyType() == QMetaType::Double) WriteProperty(static_cast<double>(*fValPtr) / kCurrencyScale);
-  else WriteProperty(QVariant::fromValue<qlonglong>(*fValPtr));
+  if (fCurrToA) WriteProperty(fCurrToA(Get()));
+  else if (PropertyType() == QMetaType::Double) WriteProperty(static_cast<double>(Get()) / kCurrencyScale);
+  else WriteProperty(QVariant::fromValue<qlonglong>(Get()));
 }
 
 void TCurrencyControlLink::FromControl() {
   const QVariant v = ReadProperty();
-  if (fAToCurr) *fValPtr = fAToCurr(v.toString());
-  else if (PropertyType() == QMetaType::Double) *fValPtr = std::llround(v.toDouble() * kCurrencyScale);
-  else *fValPtr = v.toLongLong();
+  if (fAToCurr) Set(fAToCurr(v.toString()));
+  else if (PropertyType() == QMetaType::Double) Set(std::llround(v.toDouble() * kCurrencyScale));
+  else Set(v.toLongLong());
 }
 
 // Date

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "common/Exception.h"
+#include "eventdata/Currency.h"
 #include "eventdata/DateTime.h"
 #include "ui/logic/ManageDialog.h"
 
@@ -108,13 +109,21 @@ class TCurrencyControlLink : public TAbstractControlLink {
   TCurrencyControlLink(QObject* component, const char* propName, int64_t* valPtr);
   TCurrencyControlLink(QObject* component, const char* propName, TAToCurrFunc aToCurr, TCurrToAFunc currToA,
                        int64_t* valPtr);
+  // The same for a record's Currency field.
+  TCurrencyControlLink(QObject* component, const char* propName, Currency* valPtr);
+  TCurrencyControlLink(QObject* component, const char* propName, TAToCurrFunc aToCurr, TCurrToAFunc currToA,
+                       Currency* valPtr);
   void ToControl() override;
   void FromControl() override;
 
  private:
+  int64_t Get() const { return fCurrency ? fCurrency->Raw() : *fValPtr; }
+  void Set(int64_t raw);
+
   TAToCurrFunc fAToCurr;
   TCurrToAFunc fCurrToA;
-  int64_t* fValPtr;
+  int64_t* fValPtr = nullptr;
+  Currency* fCurrency = nullptr;
 };
 
 // A TDateTime variable. Without text functions the property is a QDate, QTime or QDateTime

@@ -115,11 +115,6 @@ int TManageWindowSize::ScreenHeight() const {
   return s ? s->geometry().height() : 0;
 }
 
-double TManageWindowSize::TextScale() const {
-  if (fDgnTextHeight <= 0 || fNewTextHeight <= 0) return 1.0;
-  return static_cast<double>(fNewTextHeight) / fDgnTextHeight;
-}
-
 bool TManageWindowSize::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fForm) {
     switch (event->type()) {

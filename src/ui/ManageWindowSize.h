@@ -47,10 +47,8 @@ class TManageWindowSize : public QObject, public IWindowSize {
   bool StoreState() const override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
-  // Text heights for the store's scaling; the scale itself for older stores.
-  virtual int DesignTextHeight() const { return fDgnTextHeight; }
-  virtual int CurrentTextHeight() const { return fNewTextHeight; }
-  virtual double TextScale() const;
+  int DesignTextHeight() const override { return fDgnTextHeight; }
+  int CurrentTextHeight() const override { return fNewTextHeight; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -78,6 +78,14 @@ TEST_F(ControlLinksTest, ToAndFromControl) {
   EXPECT_EQ(fee, -32500);
   EXPECT_TRUE(yesFlag);
 
+  Currency paid = Currency::FromRaw(99999900);
+  TCurrencyControlLink paidLink(&amount, "value", &paid);
+  paidLink.ToControl();
+  EXPECT_DOUBLE_EQ(amount.value(), 1000.0);  // the spin box's maximum
+  amount.setValue(42.05);
+  paidLink.FromControl();
+  EXPECT_EQ(paid.Raw(), 420500);
+
   TByteControlLink byteLink(&spin, "value", &byte);
   byteLink.ToControl();
   EXPECT_EQ(spin.value(), 200);  // unsigned, not -56
