@@ -37,7 +37,7 @@ class TTestForm : public QWidget, public TBaseForm {
   }
 };
 
-class BaseFormTest : public testing::Test {
+class BaseFormTest : public TUiTest {
  protected:
   void SetUp() override { UiApp(); }
   // A form designed for the current text size, so that nothing is scaled.

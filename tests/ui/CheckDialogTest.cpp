@@ -46,7 +46,7 @@ class TAgeDialog : public TCheckDialog {
   QLabel* status;
 };
 
-class CheckDialogTest : public testing::Test {
+class CheckDialogTest : public TUiTest {
  protected:
   void SetUp() override { UiApp(); }
   // Puts the focus in a field and types text into it.

@@ -10,7 +10,7 @@
 #include "UiTestApp.h"
 #include "ui/ControlLinks.h"
 
-class ControlLinksTest : public testing::Test {
+class ControlLinksTest : public TUiTest {
  protected:
   void SetUp() override { UiApp(); }
 };

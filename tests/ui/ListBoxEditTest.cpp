@@ -9,7 +9,7 @@
 
 namespace {
 
-class ListBoxEditTest : public testing::Test {
+class ListBoxEditTest : public TUiTest {
  protected:
   void SetUp() override {
     UiApp();

@@ -34,7 +34,7 @@ void AnswerNextBox(QMessageBox::StandardButton press, TSeenBox& seen) {
   });
 }
 
-class MessageBoxPromptTest : public testing::Test {
+class MessageBoxPromptTest : public TUiTest {
  protected:
   void SetUp() override {
     UiApp();

@@ -10,7 +10,7 @@
 
 namespace {
 
-class SkiRacerTest : public testing::Test {
+class SkiRacerTest : public TUiTest {
  protected:
   void SetUp() override {
     UiApp();

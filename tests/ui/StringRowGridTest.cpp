@@ -9,7 +9,7 @@
 
 namespace {
 
-class StringRowGridTest : public testing::Test {
+class StringRowGridTest : public TUiTest {
  protected:
   void SetUp() override {
     UiApp();

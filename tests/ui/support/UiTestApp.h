@@ -2,6 +2,8 @@
 // The application object of the window tests, made once on the offscreen platform, and
 // helpers to drive modal windows the way a user would.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QWidget>
@@ -18,3 +20,9 @@ bool ShowActive(QWidget* w);
 // drives it and must close it. The flag tells afterwards whether the script ran (the dialog
 // came up and became active).
 std::shared_ptr<bool> WhenModal(QWidget* dialog, std::function<void()> script);
+
+// Base of the window test fixtures: the application exists before any member widget.
+class TUiTest : public testing::Test {
+ protected:
+  TUiTest() { UiApp(); }
+};
