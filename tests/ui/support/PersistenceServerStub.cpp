@@ -1,0 +1,17 @@
+// The process-wide store's accessors, for builds without the settings library.
+#include "app/settings/PersistenceServer.h"
+
+#include "common/Assert.h"
+
+namespace {
+IPersistenceServer* gServer = nullptr;
+}
+
+IPersistenceServer& PersistenceServer() {
+  GL_ASSERT(gServer != nullptr);
+  return *gServer;
+}
+
+bool HasPersistenceServer() { return gServer != nullptr; }
+
+void SetPersistenceServer(IPersistenceServer* server) { gServer = server; }
