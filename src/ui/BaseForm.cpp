@@ -1,5 +1,7 @@
 #include "ui/BaseForm.h"
 
+#include "app/settings/WindowPosition.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -71,14 +73,14 @@ bool TBaseForm::IsScaled() const {
 
 int TBaseForm::ScaleV(int a) const {
   if (!IsScaled()) return a;
-  return ScaleToNew(a, fReadHeight, fManageWindowSize->NewTextHeight());
+  return ScaleToCurrent(a, fReadHeight, fManageWindowSize->NewTextHeight());
 }
 
 int TBaseForm::ScaleH(int a) const {
   if (!IsScaled()) return a;
   // Without a design width the text is taken to have kept its proportions.
-  if (fReadWidth <= 0) return ScaleToNew(a, fReadHeight, fManageWindowSize->NewTextHeight());
-  return ScaleToNew(a, fReadWidth, fManageWindowSize->NewTextWidth());
+  if (fReadWidth <= 0) return ScaleToCurrent(a, fReadHeight, fManageWindowSize->NewTextHeight());
+  return ScaleToCurrent(a, fReadWidth, fManageWindowSize->NewTextWidth());
 }
 
 void TBaseForm::OnScale(int, int, int, int) {}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/settings/WindowPosition.h"
+
 #include "ui/logic/WindowPlacement.h"
 
 namespace {
@@ -80,7 +82,7 @@ TEST(WindowPlacement, TextScaling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " " << c.design << "->" << c.now);
-    EXPECT_EQ(ScaleToNew(c.a, c.design, c.now), c.toNew);
-    EXPECT_EQ(ScaleBackToDesign(c.a, c.design, c.now), c.back);
+    EXPECT_EQ(ScaleToCurrent(c.a, c.design, c.now), c.toNew);
+    EXPECT_EQ(ScaleToDesign(c.a, c.design, c.now), c.back);
   }
 }

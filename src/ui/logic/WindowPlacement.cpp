@@ -32,12 +32,3 @@ QRect PlacementToSave(const QRect& normalSize, const QRect& currentBounds, bool 
   return r;
 }
 
-int ScaleToNew(int a, int design, int now) {
-  if (a == 0 || design <= 0 || now <= 0) return a;
-  return static_cast<int>((int64_t{now} * (int64_t{a} + 1) - 1) / design);
-}
-
-int ScaleBackToDesign(int a, int design, int now) {
-  if (a == 0 || design <= 0 || now <= 0) return a;
-  return static_cast<int>(int64_t{design} * a / now);
-}

@@ -28,9 +28,4 @@ TWindowShowState StateToApply(int storedState);
 QRect PlacementToSave(const QRect& normalSize, const QRect& currentBounds, bool normalState,
                       bool movedSinceLoad, const QPoint& monitorOrigin);
 
-// Text-size scaling of a length designed for text of height (or width) `design`, now that
-// the text measures `now`: (now * (a + 1) - 1) div design; 0 stays 0. Unknown sizes (0 or
-// less) leave the value as it is.
-int ScaleToNew(int a, int design, int now);
-// The reverse direction: (design * a) div now.
-int ScaleBackToDesign(int a, int design, int now);
+// Text-size scaling is the settings store's ScaleToCurrent/ScaleToDesign (WindowPosition.h).
