@@ -11,7 +11,7 @@ struct TMsgEntry {
 
 constexpr std::array<TMsgEntry, static_cast<size_t>(TMsg::MsgCount)> kMessages = {{
 #define GL_MSG(id, text) {#id, text},
-#include "common/messages/All.inc"
+#include "common/MessageFiles.inc"
 #undef GL_MSG
 }};
 

@@ -1,13 +1,14 @@
 #pragma once
 // The message table: every text the user can see, in one place. Each subsystem keeps its
-// entries in its own file under messages/ so that they can grow independently; all of
-// them land in the one enumeration below.
+// entries in its own file under messages/ (GL_MSG(Id, "text") lines) so that they can grow
+// independently; the build lists every such file and all of them land in the one
+// enumeration below.
 
 #include <QString>
 
 enum class TMsg : int {
 #define GL_MSG(id, text) id,
-#include "common/messages/All.inc"
+#include "common/MessageFiles.inc"
 #undef GL_MSG
   MsgCount
 };

@@ -24,8 +24,10 @@ class IWindowSize {
   virtual void SetWindowState(int state) = 0;
   // Whether the current state is to be stored at all.
   virtual bool StoreState() const = 0;
-  // Scale between the design text height and the current one (1.0 when equal).
-  virtual double TextScale() const = 0;
+  // Text height the window was designed with and the current one, in pixels (0 when not
+  // known: no scaling). Stored sizes are at the design height.
+  virtual int DesignTextHeight() const = 0;
+  virtual int CurrentTextHeight() const = 0;
   // Current screen size in pixels (selects the "Form Positions - W x H" section).
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
@@ -60,7 +62,10 @@ class IPersistenceServer {
                               const std::function<void()>& proc) = 0;
   // Writes buffered changes to disk.
   virtual void UpdateFile() = 0;
+  // Restores the window's stored position for the current screen size; a stored value that is
+  // not five integers raises EWindowPosition "Invalid form size string".
   virtual void LoadWindowPosition(IWindowSize& window) = 0;
+  // Stores the window's normal position and state; an ini error is shown as an error box.
   virtual void SaveWindowPosition(IWindowSize& window) = 0;
 };
 
@@ -69,3 +74,15 @@ IPersistenceServer& PersistenceServer();
 bool HasPersistenceServer();
 // Installs the store (nullptr removes it); the caller keeps ownership.
 void SetPersistenceServer(IPersistenceServer* server);
+
+// Installs a store for the lifetime of this object and puts the previous one back.
+class TScopedPersistenceServer {
+ public:
+  explicit TScopedPersistenceServer(IPersistenceServer& server);
+  ~TScopedPersistenceServer();
+  TScopedPersistenceServer(const TScopedPersistenceServer&) = delete;
+  TScopedPersistenceServer& operator=(const TScopedPersistenceServer&) = delete;
+
+ private:
+  IPersistenceServer* fPrevious;
+};
