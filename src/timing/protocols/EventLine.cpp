@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/Prompt.h"
-#include "timing/protocols/TimeText.h"
+#include "eventdata/TimeClass.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool IsBibField(QStringView s) {
 
 bool IsSequenceField(QStringView s) { return s.size() == 5 && s != QLatin1String("     ") && IsBibField(s); }
 
-bool IsTimeField(QStringView s, int length) { return s.size() == length && IsValidTimeText(s); }
+bool IsTimeField(QStringView s, int length) { return s.size() == length && IsValidRunTime(s.toString()); }
 
 }  // namespace
 

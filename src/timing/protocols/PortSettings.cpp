@@ -2,9 +2,9 @@
 
 #include "app/settings/PersistenceServer.h"
 #include "common/Format.h"
-#include "timing/protocols/ProtocolKeys.h"
+#include "app/settings/SettingsKeys.h"
 
-using namespace ProtocolKeys;
+using namespace Settings;
 
 QString IChoiceControl::Text() const {
   const QStringList items = Items();
@@ -58,14 +58,14 @@ int TPortSettings::GetBaudRate(bool useDefault) const {
   const int def = NumberInName(TPortEnum::BaudRate, fPortConfig.pcrDefaultBaudRate, 2);
   if (useDefault) return def;
   if (IPortSettingsFrame* frame = ShownFrame()) return ChoiceNumber(frame->BaudRateEdit(), def);
-  return PersistenceServer().ReadInteger(GetSectionName(), kBaudRate, def);
+  return PersistenceServer().ReadInteger(GetSectionName(), Device::BaudRate, def);
 }
 
 int TPortSettings::GetDataBits(bool useDefault) const {
   const int def = NumberInName(TPortEnum::DataBits, fPortConfig.pcrDefaultDataBits, 2);
   if (useDefault) return def;
   if (IPortSettingsFrame* frame = ShownFrame()) return ChoiceNumber(frame->DataBits(), def);
-  return PersistenceServer().ReadInteger(GetSectionName(), kDataBits, def);
+  return PersistenceServer().ReadInteger(GetSectionName(), Device::DataBits, def);
 }
 
 QString TPortSettings::GetParity(bool useDefault) const {
@@ -75,14 +75,14 @@ QString TPortSettings::GetParity(bool useDefault) const {
     const QString chosen = frame->Parity().Text();
     return chosen.isEmpty() ? def : chosen;
   }
-  return PersistenceServer().ReadString(GetSectionName(), kParity, def);
+  return PersistenceServer().ReadString(GetSectionName(), Device::Parity, def);
 }
 
 int TPortSettings::GetStopBits(bool useDefault) const {
   const int def = NumberInName(TPortEnum::StopBits, fPortConfig.pcrDefaultStopBits, 2);
   if (useDefault) return def;
   if (IPortSettingsFrame* frame = ShownFrame()) return ChoiceNumber(frame->StopBits(), def);
-  return PersistenceServer().ReadInteger(GetSectionName(), kStopBits, def);
+  return PersistenceServer().ReadInteger(GetSectionName(), Device::StopBits, def);
 }
 
 void TPortSettings::SetFrameDefaults(IPortSettingsFrame& frame) const {
@@ -143,8 +143,8 @@ void TPortSettings::LoadFrame(IPortSettingsFrame& frame) {
 void TPortSettings::SaveFrame(IPortSettingsFrame& frame) const {
   IPersistenceServer& store = PersistenceServer();
   const QString section = GetSectionName();
-  if (!fPortConfig.pcrBaudRates.IsEmpty()) store.WriteString(section, kBaudRate, frame.BaudRateEdit().Text());
-  if (!fPortConfig.pcrDataBits.IsEmpty()) store.WriteString(section, kDataBits, frame.DataBits().Text());
-  if (!fPortConfig.pcrParities.IsEmpty()) store.WriteString(section, kParity, frame.Parity().Text());
-  if (!fPortConfig.pcrStopBits.IsEmpty()) store.WriteString(section, kStopBits, frame.StopBits().Text());
+  if (!fPortConfig.pcrBaudRates.IsEmpty()) store.WriteString(section, Device::BaudRate, frame.BaudRateEdit().Text());
+  if (!fPortConfig.pcrDataBits.IsEmpty()) store.WriteString(section, Device::DataBits, frame.DataBits().Text());
+  if (!fPortConfig.pcrParities.IsEmpty()) store.WriteString(section, Device::Parity, frame.Parity().Text());
+  if (!fPortConfig.pcrStopBits.IsEmpty()) store.WriteString(section, Device::StopBits, frame.StopBits().Text());
 }

@@ -1,9 +1,9 @@
 #include "timing/protocols/TimerClass.h"
 
 #include "app/settings/PersistenceServer.h"
-#include "timing/protocols/ProtocolKeys.h"
+#include "app/settings/SettingsKeys.h"
 
-using namespace ProtocolKeys;
+using namespace Settings;
 
 TTimerClass::TTimerClass(const TPortConfigRecord& config, const TTimerRecord& parameters,
                          IPortSettingsFrame* const* frameSlot)
@@ -14,18 +14,18 @@ TTimerClass::TTimerClass(const TPortConfigRecord& config, const TTimerRecord& pa
 int TTimerClass::GetFinishChannel(bool useDefault) const {
   const int def = fTimerParameters.trDefaultFinishCh;
   if (useDefault) return def;
-  return PersistenceServer().ReadInteger(GetSectionName(), kFinishChannel, def);
+  return PersistenceServer().ReadInteger(GetSectionName(), Device::FinishChannel, def);
 }
 
 int TTimerClass::GetStartChannel(bool useDefault) const {
   const int def = fTimerParameters.trDefaultStartCh;
   if (useDefault) return def;
-  return PersistenceServer().ReadInteger(GetSectionName(), kStartChannel, def);
+  return PersistenceServer().ReadInteger(GetSectionName(), Device::StartChannel, def);
 }
 
 int TTimerClass::GetSplitChannel(int n) const {
-  if (n < 1 || n > 5) return -1;
-  return PersistenceServer().ReadInteger(GetSectionName(), QString(kSplitChannel).arg(n), -1);
+  if (n < 1 || n > Device::SplitCount) return -1;
+  return ReadSetting(PersistenceServer(), Device::SplitChannel(GetSectionName(), n));
 }
 
 void TTimerClass::SetDual(bool dualCourse, bool dualDiffTime) {

@@ -8,7 +8,7 @@
 
 #include "common/Format.h"
 #include "common/Messages.h"
-#include "timing/protocols/TimeText.h"
+#include "eventdata/TimeClass.h"
 #include "timing/protocols/Timers.h"
 
 // Column numbers below are 1-based, as the timers' layouts are described; Pos() gives 0 for
@@ -225,7 +225,7 @@ QString TTimerFilter::ComposeEventLine(const QString& line, const QString& bib, 
                                        TKind kind, int splitNum) const {
   const QString time = Copy(line, index, fLengths.time);
   const QString bibField = (bib.size() == 5 ? bib : kFiveBlanks) + QLatin1Char(' ');
-  if (!IsValidTimeText(time)) {
+  if (!IsValidRunTime(time)) {
     if (kind == TKind::Start || kind == TKind::Finish) return QStringLiteral("ERR: ") + errMsg;
     return QString();  // a split or DNF with an unusable time is dropped
   }

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "app/settings/PersistenceServer.h"
-#include "timing/protocols/ProtocolKeys.h"
+#include "app/settings/SettingsKeys.h"
+#include "eventdata/TimeClass.h"
 
-using namespace ProtocolKeys;
+using namespace Settings;
 
 namespace {
 
@@ -139,21 +140,21 @@ ITimer* FindTimer(const QString& name, bool secondary) {
   return nullptr;
 }
 
-QString DefaultTimerName() { return QStringLiteral("Alge S4"); }
+QString DefaultTimerName() { return SetupDialog::Timer.def; }
 
 ITimer* CurrentTimer() {
-  return FindTimer(PersistenceServer().ReadString(kSetupSection, kTimer, DefaultTimerName()), false);
+  return FindTimer(ReadSetting(PersistenceServer(), SetupDialog::Timer), false);
 }
 
 ITimer* CurrentTimerB() {
-  return FindTimer(PersistenceServer().ReadString(kSetupSection, kTimerB, QString()), true);
+  return FindTimer(ReadSetting(PersistenceServer(), SetupDialog::TimerB), true);
 }
 
 QStringList TimerNames() { return NamesOf(false); }
 QStringList TimerBNames() { return NamesOf(true); }
 
 QString GetTimerPort(const QString& def) {
-  QString port = PersistenceServer().ReadString(kSetupSection, kTimerPort, def);
+  QString port = ReadSetting(PersistenceServer(), SetupDialog::TimerPort, def);
   if (!gTimerPortOverride.isEmpty())
     port = gTimerPortOverride;
   else if (gTrainingMode)
@@ -162,7 +163,7 @@ QString GetTimerPort(const QString& def) {
 }
 
 QString GetTimerBPort(const QString& def) {
-  QString port = PersistenceServer().ReadString(kSetupSection, kTimerBPort, def);
+  QString port = ReadSetting(PersistenceServer(), SetupDialog::TimerBPort, def);
   if (!gTimerBPortOverride.isEmpty()) port = gTimerBPortOverride;
   return port.trimmed();
 }
@@ -179,3 +180,5 @@ int TimerAMicroDigits() {
   const ITimer* t = CurrentTimer();
   return t ? t->GetMicroDigits() : 0;
 }
+
+void ApplyTimerMicroDigits() { SetTimeMicroDigits(TimerAMicroDigits()); }

@@ -49,7 +49,9 @@ void SetTimerBPortFrame(IPortSettingsFrame* frame);
 // settings; the setup dialog calls it after channel or model changes.
 void ResetTimerPatterns();
 
-// The sub-millisecond digits the time texts show, from timer A's model (0 without one).
-// The timing console applies it with SetTimeMicroDigits on the main thread when the timers
-// are chosen or go on line; a reader thread never does.
+// The sub-millisecond digits of timer A's model (0 without one).
 int TimerAMicroDigits();
+// Makes the time texts show timer A's sub-millisecond digits (SetTimeMicroDigits). The
+// process-wide setting belongs to the main thread: the console calls this when the timers are
+// chosen or go on line; the reader threads never touch it.
+void ApplyTimerMicroDigits();

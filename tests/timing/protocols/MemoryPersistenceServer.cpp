@@ -2,13 +2,6 @@
 
 #include "common/Format.h"
 
-TMemoryPersistenceServer::TMemoryPersistenceServer()
-    : fPrevious(HasPersistenceServer() ? &PersistenceServer() : nullptr), fHadPrevious(HasPersistenceServer()) {
-  SetPersistenceServer(this);
-}
-
-TMemoryPersistenceServer::~TMemoryPersistenceServer() { SetPersistenceServer(fHadPrevious ? fPrevious : nullptr); }
-
 TMemoryPersistenceServer::TSection* TMemoryPersistenceServer::Find(const QString& section) {
   for (TSection& s : fSections)
     if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;

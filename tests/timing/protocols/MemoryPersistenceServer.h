@@ -9,8 +9,7 @@
 
 class TMemoryPersistenceServer : public IPersistenceServer {
  public:
-  TMemoryPersistenceServer();
-  ~TMemoryPersistenceServer() override;
+  TMemoryPersistenceServer() = default;
   TMemoryPersistenceServer(const TMemoryPersistenceServer&) = delete;
   TMemoryPersistenceServer& operator=(const TMemoryPersistenceServer&) = delete;
 
@@ -44,6 +43,5 @@ class TMemoryPersistenceServer : public IPersistenceServer {
   const QString* Value(const QString& section, const QString& key);
 
   std::vector<TSection> fSections;
-  IPersistenceServer* fPrevious;
-  bool fHadPrevious;
+  TScopedPersistenceServer fScope{*this};
 };

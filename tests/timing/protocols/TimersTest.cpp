@@ -3,6 +3,7 @@
 #include "MemoryPersistenceServer.h"
 #include "timing/protocols/TimerFilter.h"
 #include "timing/protocols/Timers.h"
+#include "eventdata/TimeClass.h"
 
 namespace {
 
@@ -128,6 +129,10 @@ TEST(Timers, CurrentTimersFollowTheSetupSettings) {
   EXPECT_EQ(CurrentTimer(), FindTimer("Alge Timy", false));
   EXPECT_EQ(CurrentTimerB(), FindTimer("Alge S4", true));
   EXPECT_EQ(TimerAMicroDigits(), 1);
+  const int before = TimeMicroDigits();
+  ApplyTimerMicroDigits();
+  EXPECT_EQ(TimeMicroDigits(), 1);
+  SetTimeMicroDigits(before);
 
   // Exact names only; a Master variant is never Timer B.
   store.WriteString("Setup Dialog", "Timer", "alge timy");
