@@ -1,5 +1,7 @@
 #include "app/cli/Cli.h"
 
+#include "app/cli/CmdDecode.h"
+
 #include "common/Exception.h"
 #include "common/Format.h"
 
@@ -19,6 +21,10 @@ const std::vector<TCliCommand>& CliCommands() {
   static const std::vector<TCliCommand> commands = {
       {"help", "", "list the subcommands", CmdHelp},
       {"version", "", "print the program version", CmdVersion},
+      {"decode",
+       "--timer MODEL [--master] [--timer-b] [--dual] [--settings FILE] [--start CH] [--finish CH] "
+       "[--split CH]... [FILE|-]",
+       "show what the program makes of a timer's lines", CmdDecode},
   };
   return commands;
 }
