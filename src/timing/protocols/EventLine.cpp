@@ -47,6 +47,12 @@ bool IsTimeField(QStringView s, int length) { return s.size() == length && IsVal
 TTimingEvent DecodeEventLine(const QString& line, const TFieldLengths& lengths) {
   TTimingEvent e;
   if (line.isEmpty()) return e;
+  // A filter's message is shown whatever words it holds ("TA " in a message is no DNF).
+  if (line.startsWith(QLatin1String("ERR: "))) {
+    e.kind = TTimingEventKind::Error;
+    e.message = line.mid(5);
+    return e;
+  }
   const int sequence = LineSequence(line);
   if (line.contains(QLatin1String("SZ "))) {
     e.kind = TTimingEventKind::Start;

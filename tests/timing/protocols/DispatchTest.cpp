@@ -63,6 +63,9 @@ TEST(Dispatch, EveryFilterMessageIsAnError) {
     EXPECT_EQ(e.kind, K::Error);
     EXPECT_EQ(e.message, MsgText(id));
   }
+  // Whatever words a message holds.
+  EXPECT_EQ(DecodeEventLine("ERR: TA 00012 SZ ", kS4).kind, K::Error);
+  EXPECT_EQ(DecodeEventLine("x ERR: y", kS4).kind, K::Error);
 }
 
 TEST(Dispatch, RaisesTheHandlersAndFillsTheTimeLists) {
