@@ -111,12 +111,9 @@ std::unique_ptr<TTimerFilter> CreateTimerFilter(const ITimer& timer) {
 }
 
 void ResetTimerPatterns() {
-  std::vector<TTimerFilter*> filters;
-  {
-    std::lock_guard<std::mutex> guard(gFiltersLock);
-    filters = gFilters;
-  }
-  for (TTimerFilter* f : filters) f->SetChannels(ReadTimerChannels(f->Timer()));
+  // Held throughout so that no filter goes away meanwhile; a reader thread never takes it.
+  std::lock_guard<std::mutex> guard(gFiltersLock);
+  for (TTimerFilter* f : gFilters) f->SetChannels(ReadTimerChannels(f->Timer()));
 }
 
 TTimerFilter::TTimerFilter(const ITimer& timer, const TTimerChannels& channels)
@@ -334,8 +331,7 @@ QString TTimerFilter::AlgeS4Filter(const QString& line) {
 
 void TTimerFilter::DualCourseStep(QString& line, const QString& seq) {
   if (line.size() < 23) return;
-  bool ok = !seq.isEmpty();
-  const int n = ok ? static_cast<int>(ParseInt(seq).value_or(-1)) : -1;
+  const int n = seq.isEmpty() ? -1 : static_cast<int>(ParseInt(seq).value_or(-1));
   if (line[5] == QLatin1Char('r'))
     fLastRightSequence.store(n);
   else

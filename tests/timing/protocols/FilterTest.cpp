@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "MemoryPersistenceServer.h"
 #include "TimerLines.h"
 #include "common/Messages.h"
@@ -369,4 +372,36 @@ TEST(Filters, FilterObjectsShareNoState) {
   EXPECT_EQ(one.Filter(c5), "");
   two.SetChannels(Channels(0, 1));
   EXPECT_EQ(two.Filter(c5), "");
+}
+
+// Timer A and timer B read on their own threads at the same time, while the main thread
+// changes timer A's channels: each line is read with its own timer's layout.
+TEST(Filters, TwoReaderThreads) {
+  const ITimer& timy = *FindTimer("Alge Timy", false);
+  const ITimer& s4 = *FindTimer("Alge S4", true);
+  TTimerFilter a(timy, Channels(0, 1));
+  TTimerFilter b(s4, Channels(0, 1));
+  const QString lineA = AlgeLine(" ", "0012", "C1", t2);
+  const QString lineB = QStringLiteral("0012 K1  10:00:59.123");
+  const QString expectA = EventLine("ZZ ", "", t2);
+  const QString expectB = EventLine("ZZ ", "", "10:00:59.123");
+  std::atomic<int> wrongA{0}, wrongB{0};
+  std::atomic<bool> done{false};
+  std::thread readerA([&] {
+    for (int i = 0; i < 20000; ++i)
+      if (a.Filter(lineA) != expectA) ++wrongA;
+  });
+  std::thread readerB([&] {
+    for (int i = 0; i < 20000; ++i)
+      if (b.Filter(lineB) != expectB) ++wrongB;
+  });
+  std::thread changer([&] {
+    while (!done) a.SetChannels(Channels(0, 1, {2}));
+  });
+  readerA.join();
+  readerB.join();
+  done = true;
+  changer.join();
+  EXPECT_EQ(wrongA.load(), 0);
+  EXPECT_EQ(wrongB.load(), 0);
 }
