@@ -26,8 +26,8 @@ TTimerChannels Ch(int start, int finish, int split1) {
 }
 
 QString Mg(const char* number, const char* channel, char status, const char* time) {
-  return QChar(16) + QStringLiteral("R01 23 45 6") + number + " 123456  " + channel + QLatin1Char(status) + time +
-         " 12 34 56 ";
+  return QChar(16) + QStringLiteral("R01 23 45 6") + number + " 123456  " + channel + QLatin1Char(status) +
+         time + " 12 34 56 ";
 }
 
 const std::vector<TBenchModel>& Models() {
@@ -73,8 +73,8 @@ void BM_Filter(benchmark::State& state) {
 BENCHMARK(BM_Filter)->DenseRange(0, 6);
 
 void BM_DecodeEventLine(benchmark::State& state) {
-  const std::vector<QString> lines = {"SZ 00012 10:00:01.2340", "S1 00012 00:00:28.89", "ZZ 00012 10:00:59.1230",
-                                      "FF 00012", "TA 00012 "};
+  const std::vector<QString> lines = {"SZ 00012 10:00:01.2340", "S1 00012 00:00:28.89",
+                                      "ZZ 00012 10:00:59.1230", "FF 00012", "TA 00012 "};
   const TFieldLengths lengths{13, 11};
   size_t i = 0;
   for (auto _ : state) {

@@ -24,7 +24,8 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const TFieldLengths lengths{12 + (data[0] & 3), (data[0] & 4) ? 11 : 12 + (data[0] & 3)};
-  const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+  const QString line =
+      QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
   const TTimingEvent e = DecodeEventLine(line, lengths);
   if (line.isEmpty() != (e.kind == TTimingEventKind::None)) Fail("empty line", line);

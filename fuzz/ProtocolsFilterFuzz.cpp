@@ -28,8 +28,9 @@ QString ModelName() {
 }
 
 bool IsModelMessage(const QString& text) {
-  for (TMsg id : {TMsg::InvalidTimeComet, TMsg::InvalidTimeS3, TMsg::InvalidTimeS4, TMsg::InvalidTimeTdC101,
-                  TMsg::InvalidTimeTdC1, TMsg::InvalidTimeTdC5, TMsg::InvalidTimeTimy, TMsg::InvalidTimeMicrogate})
+  for (TMsg id :
+       {TMsg::InvalidTimeComet, TMsg::InvalidTimeS3, TMsg::InvalidTimeS4, TMsg::InvalidTimeTdC101,
+        TMsg::InvalidTimeTdC1, TMsg::InvalidTimeTdC5, TMsg::InvalidTimeTimy, TMsg::InvalidTimeMicrogate})
     if (text == MsgText(id)) return true;
   return false;
 }
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out.isEmpty()) continue;
     if (!IsTimingEventLine(out, lengths)) Fail("not an event line", line, out);
     const TTimingEvent e = DecodeEventLine(out, lengths);
-    if (e.kind == TTimingEventKind::Unknown || e.kind == TTimingEventKind::None) Fail("not dispatched", line, out);
+    if (e.kind == TTimingEventKind::Unknown || e.kind == TTimingEventKind::None)
+      Fail("not dispatched", line, out);
     if (e.kind == TTimingEventKind::Error && !IsModelMessage(e.message)) Fail("foreign message", line, out);
     // Only the Master variants number the racers.
     const bool numbered = e.sequence >= 0;

@@ -37,7 +37,8 @@ ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
     throw ECliUsage{QStringLiteral("a Master variant is never timer B")};
   if (ITimer* t = FindTimer(name, timerB)) return t;
   if (master) throw ECliUsage{QStringLiteral("no Master variant of \"%1\"").arg(model)};
-  throw ECliUsage{QStringLiteral("unknown timer model \"%1\" (one of: %2)").arg(model, TimerNames().join(", "))};
+  throw ECliUsage{
+      QStringLiteral("unknown timer model \"%1\" (one of: %2)").arg(model, TimerNames().join(", "))};
 }
 
 int TakeChannel(QStringList& args, const QString& option, int current) {
@@ -80,17 +81,28 @@ QString Quoted(const QString& s) {
 
 const char* KindName(TTimingEventKind k) {
   switch (k) {
-    case TTimingEventKind::None: return "nothing";
-    case TTimingEventKind::Dropped: return "dropped";
-    case TTimingEventKind::Start: return "start";
-    case TTimingEventKind::Finish: return "finish";
-    case TTimingEventKind::Split: return "split";
-    case TTimingEventKind::DNF: return "DNF";
-    case TTimingEventKind::FalseStart: return "false start";
-    case TTimingEventKind::FalseFinish: return "false finish";
-    case TTimingEventKind::FalseSplit: return "false split";
-    case TTimingEventKind::Error: return "error";
-    case TTimingEventKind::Unknown: return "unknown";
+    case TTimingEventKind::None:
+      return "nothing";
+    case TTimingEventKind::Dropped:
+      return "dropped";
+    case TTimingEventKind::Start:
+      return "start";
+    case TTimingEventKind::Finish:
+      return "finish";
+    case TTimingEventKind::Split:
+      return "split";
+    case TTimingEventKind::DNF:
+      return "DNF";
+    case TTimingEventKind::FalseStart:
+      return "false start";
+    case TTimingEventKind::FalseFinish:
+      return "false finish";
+    case TTimingEventKind::FalseSplit:
+      return "false split";
+    case TTimingEventKind::Error:
+      return "error";
+    case TTimingEventKind::Unknown:
+      return "unknown";
   }
   return "";
 }
@@ -166,9 +178,9 @@ int CmdDecode(TCliContext& ctx) {
   const TFieldLengths lengths = filter.FieldLengths();
   QString splits;
   for (int ch : channels.split) splits += ch >= 0 ? QStringLiteral(" %1").arg(ch) : QStringLiteral(" -");
-  ctx.out << "# " << timer->GetName() << (timer->IsSecondary() ? " (timer B)" : "") << ", start " << channels.start
-          << ", finish " << channels.finish << ", splits" << splits << (timer->GetDualCourse() ? ", dual course" : "")
-          << "\n";
+  ctx.out << "# " << timer->GetName() << (timer->IsSecondary() ? " (timer B)" : "") << ", start "
+          << channels.start << ", finish " << channels.finish << ", splits" << splits
+          << (timer->GetDualCourse() ? ", dual course" : "") << "\n";
 
   std::array<int, static_cast<int>(TTimingEventKind::Unknown) + 1> counts{};
   int number = 0;
@@ -176,8 +188,8 @@ int CmdDecode(TCliContext& ctx) {
     const QString line = filter.Filter(raw);
     const TTimingEvent event = DecodeEventLine(line, lengths);
     ++counts[static_cast<int>(event.kind)];
-    ctx.out << QStringLiteral("%1").arg(++number, 5) << "  " << Quoted(raw) << "  ->  " << Quoted(line) << "  ->  "
-            << DescribeTimingEvent(event) << "\n";
+    ctx.out << QStringLiteral("%1").arg(++number, 5) << "  " << Quoted(raw) << "  ->  " << Quoted(line)
+            << "  ->  " << DescribeTimingEvent(event) << "\n";
   }
   ctx.out << "# lines " << lines.size();
   for (int k = static_cast<int>(TTimingEventKind::Start); k < static_cast<int>(counts.size()); ++k)

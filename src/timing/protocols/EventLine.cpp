@@ -6,8 +6,12 @@
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool IsSplitDigit(QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('5'); }
+bool IsDigit(QChar c) {
+  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool IsSplitDigit(QChar c) {
+  return c >= QLatin1Char('1') && c <= QLatin1Char('5');
+}
 
 // The five characters after the three-character tag, trimmed, as a number; -1 when empty or
 // not a number.
@@ -38,9 +42,13 @@ bool IsBibField(QStringView s) {
   return true;
 }
 
-bool IsSequenceField(QStringView s) { return s.size() == 5 && s != QLatin1String("     ") && IsBibField(s); }
+bool IsSequenceField(QStringView s) {
+  return s.size() == 5 && s != QLatin1String("     ") && IsBibField(s);
+}
 
-bool IsTimeField(QStringView s, int length) { return s.size() == length && IsValidRunTime(s.toString()); }
+bool IsTimeField(QStringView s, int length) {
+  return s.size() == length && IsValidRunTime(s.toString());
+}
 
 }  // namespace
 
@@ -90,12 +98,14 @@ TTimingEvent DecodeEventLine(const QString& line, const TFieldLengths& lengths) 
   return e;
 }
 
-void DispatchEventLine(const QString& line, const TFieldLengths& lengths, const TTimingEventHandlers& handlers,
-                       QStringList* startTimes, QStringList* finishTimes) {
+void DispatchEventLine(const QString& line, const TFieldLengths& lengths,
+                       const TTimingEventHandlers& handlers, QStringList* startTimes,
+                       QStringList* finishTimes) {
   const TTimingEvent e = DecodeEventLine(line, lengths);
   switch (e.kind) {
     case TTimingEventKind::None:
-    case TTimingEventKind::Dropped: break;
+    case TTimingEventKind::Dropped:
+      break;
     case TTimingEventKind::Start:
       if (startTimes) startTimes->append(e.time);
       if (handlers.OnSerialStart) handlers.OnSerialStart(e.time, e.sequence);
@@ -120,7 +130,9 @@ void DispatchEventLine(const QString& line, const TFieldLengths& lengths, const 
       if (handlers.OnSerialFalseSplit) handlers.OnSerialFalseSplit(QString(), e.splitNum, e.sequence);
       break;
     case TTimingEventKind::Error:
-    case TTimingEventKind::Unknown: Prompt().Show(TMsgType::Error, e.message); break;
+    case TTimingEventKind::Unknown:
+      Prompt().Show(TMsgType::Error, e.message);
+      break;
   }
 }
 
@@ -129,8 +141,10 @@ bool IsTimingEventLine(const QString& line, const TFieldLengths& lengths) {
   if (s.size() < 5) return false;
   const QStringView tag = s.left(3);
   if (tag == QLatin1String("SZ ") || tag == QLatin1String("ZZ "))
-    return s.size() >= 9 && IsBibField(s.mid(3, 5)) && s[8] == QLatin1Char(' ') && IsTimeField(s.mid(9), lengths.time);
-  if (tag == QLatin1String("TA ")) return s.size() == 9 && IsBibField(s.mid(3, 5)) && s[8] == QLatin1Char(' ');
+    return s.size() >= 9 && IsBibField(s.mid(3, 5)) && s[8] == QLatin1Char(' ') &&
+           IsTimeField(s.mid(9), lengths.time);
+  if (tag == QLatin1String("TA "))
+    return s.size() == 9 && IsBibField(s.mid(3, 5)) && s[8] == QLatin1Char(' ');
   if (tag == QLatin1String("FS ") || tag == QLatin1String("FF ")) return IsSequenceField(s.mid(3));
   if (IsSplitDigit(s[1]) && s[2] == QLatin1Char(' ')) {
     if (s[0] == QLatin1Char('S'))
@@ -144,17 +158,28 @@ bool IsTimingEventLine(const QString& line, const TFieldLengths& lengths) {
 QString DescribeTimingEvent(const TTimingEvent& e) {
   const QString number = e.sequence >= 0 ? QStringLiteral(" #%1").arg(e.sequence) : QString();
   switch (e.kind) {
-    case TTimingEventKind::None: return QStringLiteral("nothing");
-    case TTimingEventKind::Dropped: return QStringLiteral("dropped (no racer number)");
-    case TTimingEventKind::Start: return QStringLiteral("start ") + e.time + number;
-    case TTimingEventKind::Finish: return QStringLiteral("finish ") + e.time + number;
-    case TTimingEventKind::Split: return QStringLiteral("split %1 ").arg(e.splitNum) + e.time + number;
-    case TTimingEventKind::DNF: return QStringLiteral("DNF") + number;
-    case TTimingEventKind::FalseStart: return QStringLiteral("false start") + number;
-    case TTimingEventKind::FalseFinish: return QStringLiteral("false finish") + number;
-    case TTimingEventKind::FalseSplit: return QStringLiteral("false split %1").arg(e.splitNum) + number;
-    case TTimingEventKind::Error: return QStringLiteral("error: ") + e.message;
-    case TTimingEventKind::Unknown: return QStringLiteral("unknown: ") + e.message;
+    case TTimingEventKind::None:
+      return QStringLiteral("nothing");
+    case TTimingEventKind::Dropped:
+      return QStringLiteral("dropped (no racer number)");
+    case TTimingEventKind::Start:
+      return QStringLiteral("start ") + e.time + number;
+    case TTimingEventKind::Finish:
+      return QStringLiteral("finish ") + e.time + number;
+    case TTimingEventKind::Split:
+      return QStringLiteral("split %1 ").arg(e.splitNum) + e.time + number;
+    case TTimingEventKind::DNF:
+      return QStringLiteral("DNF") + number;
+    case TTimingEventKind::FalseStart:
+      return QStringLiteral("false start") + number;
+    case TTimingEventKind::FalseFinish:
+      return QStringLiteral("false finish") + number;
+    case TTimingEventKind::FalseSplit:
+      return QStringLiteral("false split %1").arg(e.splitNum) + number;
+    case TTimingEventKind::Error:
+      return QStringLiteral("error: ") + e.message;
+    case TTimingEventKind::Unknown:
+      return QStringLiteral("unknown: ") + e.message;
   }
   return QString();
 }

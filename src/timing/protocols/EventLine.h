@@ -52,8 +52,9 @@ TTimingEvent DecodeEventLine(const QString& line, const TFieldLengths& lengths);
 
 // Dispatches one line on the main thread: raises the matching handler, appends a start or
 // finish time to the run's list when one is given, and shows errors to the operator.
-void DispatchEventLine(const QString& line, const TFieldLengths& lengths, const TTimingEventHandlers& handlers,
-                       QStringList* startTimes = nullptr, QStringList* finishTimes = nullptr);
+void DispatchEventLine(const QString& line, const TFieldLengths& lengths,
+                       const TTimingEventHandlers& handlers, QStringList* startTimes = nullptr,
+                       QStringList* finishTimes = nullptr);
 
 // Whether a line is a timing event line a filter with these lengths can produce (empty
 // lines are not).

@@ -1,8 +1,8 @@
 #include "timing/protocols/PortSettings.h"
 
 #include "app/settings/PersistenceServer.h"
-#include "common/Format.h"
 #include "app/settings/SettingsKeys.h"
+#include "common/Format.h"
 
 using namespace Settings;
 
@@ -19,10 +19,14 @@ const QStringList& PortEnumNames(TPortEnum type) {
   static const QStringList parity = {"pEven", "pNone", "pOdd"};
   static const QStringList stop = {"sb1", "sb2"};
   switch (type) {
-    case TPortEnum::BaudRate: return baud;
-    case TPortEnum::DataBits: return data;
-    case TPortEnum::Parity: return parity;
-    case TPortEnum::StopBits: return stop;
+    case TPortEnum::BaudRate:
+      return baud;
+    case TPortEnum::DataBits:
+      return data;
+    case TPortEnum::Parity:
+      return parity;
+    case TPortEnum::StopBits:
+      return stop;
   }
   return stop;
 }
@@ -143,8 +147,11 @@ void TPortSettings::LoadFrame(IPortSettingsFrame& frame) {
 void TPortSettings::SaveFrame(IPortSettingsFrame& frame) const {
   IPersistenceServer& store = PersistenceServer();
   const QString section = GetSectionName();
-  if (!fPortConfig.pcrBaudRates.IsEmpty()) store.WriteString(section, Device::BaudRate, frame.BaudRateEdit().Text());
-  if (!fPortConfig.pcrDataBits.IsEmpty()) store.WriteString(section, Device::DataBits, frame.DataBits().Text());
+  if (!fPortConfig.pcrBaudRates.IsEmpty())
+    store.WriteString(section, Device::BaudRate, frame.BaudRateEdit().Text());
+  if (!fPortConfig.pcrDataBits.IsEmpty())
+    store.WriteString(section, Device::DataBits, frame.DataBits().Text());
   if (!fPortConfig.pcrParities.IsEmpty()) store.WriteString(section, Device::Parity, frame.Parity().Text());
-  if (!fPortConfig.pcrStopBits.IsEmpty()) store.WriteString(section, Device::StopBits, frame.StopBits().Text());
+  if (!fPortConfig.pcrStopBits.IsEmpty())
+    store.WriteString(section, Device::StopBits, frame.StopBits().Text());
 }

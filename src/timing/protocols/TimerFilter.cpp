@@ -38,7 +38,9 @@ bool StandsAt(const QString& sub, const QString& s, int index) {
   return !sub.isEmpty() && index >= 1 && QStringView(s).mid(index - 1).startsWith(sub);
 }
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c) {
+  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Blanks and control characters removed at both ends.
 QString Trim(const QString& s) {
@@ -78,7 +80,9 @@ QString ExtractMicrogateSequence(const QString& line) {
   return SequenceField(Copy(line, 13, 5));
 }
 
-QString Msg(TMsg id) { return MsgText(id); }
+QString Msg(TMsg id) {
+  return MsgText(id);
+}
 
 // The filters alive, so that a channel change reaches the running transports.
 std::mutex gFiltersLock;
@@ -117,7 +121,10 @@ void ResetTimerPatterns() {
 }
 
 TTimerFilter::TTimerFilter(const ITimer& timer, const TTimerChannels& channels)
-    : fTimer(timer), fParams(timer.GetTimerParameters()), fLengths(TimerFieldLengths(timer)), fChannels(channels) {
+    : fTimer(timer),
+      fParams(timer.GetTimerParameters()),
+      fLengths(TimerFieldLengths(timer)),
+      fChannels(channels) {
   std::lock_guard<std::mutex> guard(gFiltersLock);
   gFilters.push_back(this);
 }
@@ -154,13 +161,20 @@ QString TTimerFilter::Filter(const QString& line) {
 
 QString TTimerFilter::FilterLocked(const QString& line) {
   switch (fParams.trSerialFilter) {
-    case TFilterKind::Comet: return AlgeCometFilter(line);
-    case TFilterKind::S3: return AlgeS3Filter(line);
-    case TFilterKind::S4: return AlgeS4Filter(line);
-    case TFilterKind::TdC: return AlgeTdC8000Filter(line);
-    case TFilterKind::Timy: return AlgeTimyFilter(line);
-    case TFilterKind::Microgate: return MicrogateFilter(line);
-    case TFilterKind::None: break;
+    case TFilterKind::Comet:
+      return AlgeCometFilter(line);
+    case TFilterKind::S3:
+      return AlgeS3Filter(line);
+    case TFilterKind::S4:
+      return AlgeS4Filter(line);
+    case TFilterKind::TdC:
+      return AlgeTdC8000Filter(line);
+    case TFilterKind::Timy:
+      return AlgeTimyFilter(line);
+    case TFilterKind::Microgate:
+      return MicrogateFilter(line);
+    case TFilterKind::None:
+      break;
   }
   return QString();
 }
@@ -178,7 +192,8 @@ void TTimerFilter::SetTimerPatterns(const QString& name, const QString& start, c
 
 QString TTimerFilter::ChannelPattern(int channel, bool alternate) const {
   switch (fParams.trSerialFilter) {
-    case TFilterKind::Comet: return FormatText(QStringLiteral("C%.1d"), {channel});
+    case TFilterKind::Comet:
+      return FormatText(QStringLiteral("C%.1d"), {channel});
     case TFilterKind::TdC:
     case TFilterKind::Timy:
       return FormatText(alternate ? QStringLiteral("C%.1dM") : QStringLiteral("C%.1d "), {channel});
@@ -186,9 +201,11 @@ QString TTimerFilter::ChannelPattern(int channel, bool alternate) const {
       return FormatText(alternate ? QStringLiteral("%.3dA") : QStringLiteral("%.3d0"), {channel});
     case TFilterKind::S4:
       if (channel == 0) return QStringLiteral("SZ ");
-      return FormatText(fS4FormatIndex.load() == 0 ? QStringLiteral("K%-2d") : QStringLiteral("K%.2d"), {channel});
+      return FormatText(fS4FormatIndex.load() == 0 ? QStringLiteral("K%-2d") : QStringLiteral("K%.2d"),
+                        {channel});
     case TFilterKind::S3:
-    case TFilterKind::None: break;
+    case TFilterKind::None:
+      break;
   }
   return QString();
 }
@@ -196,7 +213,8 @@ QString TTimerFilter::ChannelPattern(int channel, bool alternate) const {
 void TTimerFilter::BuildTimerPatterns(const QString& name, bool withDNF) {
   if (name == fPatternTimerName) return;
   const QString dnf = withDNF ? ChannelPattern(fChannels.finish, true) : QString();
-  SetTimerPatterns(name, ChannelPattern(fChannels.start, false), ChannelPattern(fChannels.finish, false), dnf);
+  SetTimerPatterns(name, ChannelPattern(fChannels.start, false), ChannelPattern(fChannels.finish, false),
+                   dnf);
   for (int n = 0; n < 5; ++n)
     if (fChannels.split[n] >= 0) fSplitPatterns[n] = ChannelPattern(fChannels.split[n], false);
 }
@@ -204,9 +222,15 @@ void TTimerFilter::BuildTimerPatterns(const QString& name, bool withDNF) {
 bool TTimerFilter::ChannelLineLengthOK(const QString& line, int pos, TKind kind, int n) const {
   int patternLength = 0, fieldLength = fLengths.time;
   switch (kind) {
-    case TKind::Start: patternLength = fStartPattern.size(); break;
-    case TKind::Finish: patternLength = fFinishPattern.size(); break;
-    case TKind::DNF: patternLength = fDNFPattern.size(); break;
+    case TKind::Start:
+      patternLength = fStartPattern.size();
+      break;
+    case TKind::Finish:
+      patternLength = fFinishPattern.size();
+      break;
+    case TKind::DNF:
+      patternLength = fDNFPattern.size();
+      break;
     case TKind::Split:
     case TKind::FalseSplit:
       patternLength = fSplitPatterns[n - 1].size();
@@ -218,8 +242,8 @@ bool TTimerFilter::ChannelLineLengthOK(const QString& line, int pos, TKind kind,
 
 // Composing and scanning -------------------------------------------------------------------
 
-QString TTimerFilter::ComposeEventLine(const QString& line, const QString& bib, const QString& errMsg, int index,
-                                       TKind kind, int splitNum) const {
+QString TTimerFilter::ComposeEventLine(const QString& line, const QString& bib, const QString& errMsg,
+                                       int index, TKind kind, int splitNum) const {
   const QString time = Copy(line, index, fLengths.time);
   const QString bibField = (bib.size() == 5 ? bib : kFiveBlanks) + QLatin1Char(' ');
   if (!IsValidRunTime(time)) {
@@ -227,11 +251,16 @@ QString TTimerFilter::ComposeEventLine(const QString& line, const QString& bib, 
     return QString();  // a split or DNF with an unusable time is dropped
   }
   switch (kind) {
-    case TKind::Start: return QStringLiteral("SZ ") + bibField + time;
-    case TKind::Finish: return QStringLiteral("ZZ ") + bibField + time;
-    case TKind::Split: return QStringLiteral("S%1 ").arg(splitNum) + bibField + time;
-    case TKind::DNF: return QStringLiteral("TA ") + bibField;
-    case TKind::FalseSplit: break;
+    case TKind::Start:
+      return QStringLiteral("SZ ") + bibField + time;
+    case TKind::Finish:
+      return QStringLiteral("ZZ ") + bibField + time;
+    case TKind::Split:
+      return QStringLiteral("S%1 ").arg(splitNum) + bibField + time;
+    case TKind::DNF:
+      return QStringLiteral("TA ") + bibField;
+    case TKind::FalseSplit:
+      break;
   }
   return QString();
 }
@@ -367,7 +396,8 @@ QString TTimerFilter::AlgeTdC8000Filter(const QString& line) {
   } else {
     errMsg = Msg(TMsg::InvalidTimeTdC101);
   }
-  if (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('?')) return ParseChannelLine(NormalizeChannelLine(l), errMsg, seq);
+  if (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('?'))
+    return ParseChannelLine(NormalizeChannelLine(l), errMsg, seq);
   return ParseCancelledLine(l, seq);
 }
 
@@ -400,13 +430,15 @@ QString TTimerFilter::MicrogateFilter(const QString& line) {
   if (status == QLatin1Char('a')) {
     for (int n = 1; n <= 5; ++n) {
       const QString& pattern = fSplitPatterns[n - 1];
-      if (!pattern.isEmpty() && field == pattern.left(3) + QLatin1Char('a')) return QStringLiteral("F%1 ").arg(n) + seq;
+      if (!pattern.isEmpty() && field == pattern.left(3) + QLatin1Char('a'))
+        return QStringLiteral("F%1 ").arg(n) + seq;
     }
   }
   return QString();
 }
 
-QString TTimerFilter::ParseMicrogateLine(const QString& line, const QString& errMsg, const QString& seq) const {
+QString TTimerFilter::ParseMicrogateLine(const QString& line, const QString& errMsg,
+                                         const QString& seq) const {
   const QString t = Copy(line, 31, 10);  // hhmmssffff
   const QString time = t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') + t.mid(4, 2) +
                        QLatin1Char('.') + t.mid(6, 4);
@@ -422,7 +454,8 @@ QString TTimerFilter::ParseMicrogateLine(const QString& line, const QString& err
   if (StandsAt(fFinishPattern, l, kChannelColumn)) return compose(fFinishPattern, TKind::Finish, 0);
   if (StandsAt(fDNFPattern, l, kChannelColumn)) return compose(fDNFPattern, TKind::DNF, 0);
   for (int n = 1; n <= 5; ++n)
-    if (StandsAt(fSplitPatterns[n - 1], l, kChannelColumn)) return compose(fSplitPatterns[n - 1], TKind::Split, n);
+    if (StandsAt(fSplitPatterns[n - 1], l, kChannelColumn))
+      return compose(fSplitPatterns[n - 1], TKind::Split, n);
 
   // A start or finish channel right of the time field means the record is laid out in
   // another way than this program reads: tell the user.

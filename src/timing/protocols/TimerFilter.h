@@ -84,8 +84,8 @@ class TTimerFilter {
   void BuildTimerPatterns(const QString& name, bool withDNF);
   QString ChannelPattern(int channel, bool alternate) const;
   bool ChannelLineLengthOK(const QString& line, int pos, TKind kind, int n) const;
-  QString ComposeEventLine(const QString& line, const QString& bib, const QString& errMsg, int index, TKind kind,
-                           int splitNum) const;
+  QString ComposeEventLine(const QString& line, const QString& bib, const QString& errMsg, int index,
+                           TKind kind, int splitNum) const;
   QString ScanSplitPatterns(const QString& line, const QString& bib, const QString& errMsg, TKind kind) const;
   QString ParseChannelLine(const QString& line, const QString& errMsg, const QString& bib) const;
   QString NormalizeChannelLine(const QString& line) const;

@@ -38,9 +38,9 @@ TPortConfigRecord Port(const char* name, TBaudRateSet bauds, TBaudRate baud) {
   return p;
 }
 
-TTimerRecord Timer(const QString& reportName, TFilterKind filter, int microDigits, int firstStart, int lastStart,
-                   int defStart, int firstFinish, int lastFinish, int defFinish, int firstSplit, int lastSplit,
-                   const char* term) {
+TTimerRecord Timer(const QString& reportName, TFilterKind filter, int microDigits, int firstStart,
+                   int lastStart, int defStart, int firstFinish, int lastFinish, int defFinish,
+                   int firstSplit, int lastSplit, const char* term) {
   TTimerRecord t;
   t.trReportName = reportName;
   t.trSerialFilter = filter;
@@ -94,10 +94,10 @@ std::vector<TModel> Models() {
   const TBaudRateSet allBauds = TBaudRateSet::Range(br1200, br115200);
   m.push_back({Port("Microgate", allBauds, br9600),
                Timer("Microgate", TFilterKind::Microgate, 1, 0, 0, 0, 255, 255, 255, 1, 9, "\r\n"), true});
-  TModel mgMaster{Port("Microgate", allBauds, br9600),
-                  Timer("Microgate" + kMasterSuffix, TFilterKind::Microgate, 1, 0, 0, 0, 255, 255, 255, 1, 9,
-                        "\r\n"),
-                  false};
+  TModel mgMaster{
+      Port("Microgate", allBauds, br9600),
+      Timer("Microgate" + kMasterSuffix, TFilterKind::Microgate, 1, 0, 0, 0, 255, 255, 255, 1, 9, "\r\n"),
+      false};
   mgMaster.port.pcrName += kMasterSuffix;
   mgMaster.timer.trMaster = true;
   m.push_back(mgMaster);
@@ -140,7 +140,9 @@ ITimer* FindTimer(const QString& name, bool secondary) {
   return nullptr;
 }
 
-QString DefaultTimerName() { return SetupDialog::Timer.def; }
+QString DefaultTimerName() {
+  return SetupDialog::Timer.def;
+}
 
 ITimer* CurrentTimer() {
   return FindTimer(ReadSetting(PersistenceServer(), SetupDialog::Timer), false);
@@ -150,8 +152,12 @@ ITimer* CurrentTimerB() {
   return FindTimer(ReadSetting(PersistenceServer(), SetupDialog::TimerB), true);
 }
 
-QStringList TimerNames() { return NamesOf(false); }
-QStringList TimerBNames() { return NamesOf(true); }
+QStringList TimerNames() {
+  return NamesOf(false);
+}
+QStringList TimerBNames() {
+  return NamesOf(true);
+}
 
 QString GetTimerPort(const QString& def) {
   QString port = ReadSetting(PersistenceServer(), SetupDialog::TimerPort, def);
@@ -168,17 +174,31 @@ QString GetTimerBPort(const QString& def) {
   return port.trimmed();
 }
 
-void SetTimerPortOverride(const QString& port) { gTimerPortOverride = port; }
-void SetTimerBPortOverride(const QString& port) { gTimerBPortOverride = port; }
-void SetTimerTrainingMode(bool training) { gTrainingMode = training; }
-bool TimerTrainingMode() { return gTrainingMode; }
+void SetTimerPortOverride(const QString& port) {
+  gTimerPortOverride = port;
+}
+void SetTimerBPortOverride(const QString& port) {
+  gTimerBPortOverride = port;
+}
+void SetTimerTrainingMode(bool training) {
+  gTrainingMode = training;
+}
+bool TimerTrainingMode() {
+  return gTrainingMode;
+}
 
-void SetTimerPortFrame(IPortSettingsFrame* frame) { gTimerAFrame = frame; }
-void SetTimerBPortFrame(IPortSettingsFrame* frame) { gTimerBFrame = frame; }
+void SetTimerPortFrame(IPortSettingsFrame* frame) {
+  gTimerAFrame = frame;
+}
+void SetTimerBPortFrame(IPortSettingsFrame* frame) {
+  gTimerBFrame = frame;
+}
 
 int TimerAMicroDigits() {
   const ITimer* t = CurrentTimer();
   return t ? t->GetMicroDigits() : 0;
 }
 
-void ApplyTimerMicroDigits() { SetTimeMicroDigits(TimerAMicroDigits()); }
+void ApplyTimerMicroDigits() {
+  SetTimeMicroDigits(TimerAMicroDigits());
+}

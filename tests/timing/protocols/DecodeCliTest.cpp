@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 #include "app/cli/Cli.h"
-#include "common/Messages.h"
 #include "app/settings/PersistenceServer.h"
+#include "common/Messages.h"
 #include "timing/protocols/Timers.h"
 
 namespace {
@@ -25,7 +25,9 @@ TRun Decode(const QStringList& args) {
   return {rc, out, err, out.split('\n', Qt::SkipEmptyParts)};
 }
 
-QString Capture(const char* name) { return QStringLiteral(PROTOCOLS_DATA_DIR "/") + QLatin1String(name); }
+QString Capture(const char* name) {
+  return QStringLiteral(PROTOCOLS_DATA_DIR "/") + QLatin1String(name);
+}
 
 // The output line of input line n (1-based).
 QString Line(const TRun& r, int n) {
@@ -47,15 +49,21 @@ TEST(DecodeCli, TdC8001Race) {
   // DNF (31, no number: dropped) and the three-decimal finish (50: error). Nothing: 60 "n"
   // lines, 59 run and 59 total time records, two cancelled and two re-inserted lines, the
   // keypad start.
-  EXPECT_EQ(r.lines.last(),
-            "# lines 363, start 60, finish 58, split 60, DNF 0, false start 0, false finish 0, false split 0, "
-            "error 1, unknown 0, dropped 1, nothing 183");
+  EXPECT_EQ(
+      r.lines.last(),
+      "# lines 363, start 60, finish 58, split 60, DNF 0, false start 0, false finish 0, false split 0, "
+      "error 1, unknown 0, dropped 1, nothing 183");
   EXPECT_EQ(Line(r, 1), "    1  \"n0001\"  ->  \"\"  ->  nothing");
-  EXPECT_EQ(Line(r, 2), "    2  \" 0001 C0  10:00:40.7919 10\"  ->  \"SZ       10:00:40.7919\"  ->  start 10:00:40.7919");
-  EXPECT_EQ(Line(r, 3), "    3  \" 0001 C2  10:01:07.3701 10\"  ->  \"S1       10:01:07.3701\"  ->  split 1 10:01:07.3701");
+  EXPECT_EQ(Line(r, 2),
+            "    2  \" 0001 C0  10:00:40.7919 10\"  ->  \"SZ       10:00:40.7919\"  ->  start 10:00:40.7919");
+  EXPECT_EQ(
+      Line(r, 3),
+      "    3  \" 0001 C2  10:01:07.3701 10\"  ->  \"S1       10:01:07.3701\"  ->  split 1 10:01:07.3701");
   EXPECT_TRUE(r.out.contains("\"c0007 C1  10:05:38.1424 10\"  ->  \"\"  ->  nothing"));
-  EXPECT_TRUE(r.out.contains("\"?0000 C0  10:10:00.8785 10\"  ->  \"SZ       10:10:00.8785\"  ->  start 10:10:00.8785"));
-  EXPECT_TRUE(r.out.contains("\" 0031 C1M 10:21:37.0192 10\"  ->  \"TA       \"  ->  dropped (no racer number)"));
+  EXPECT_TRUE(r.out.contains(
+      "\"?0000 C0  10:10:00.8785 10\"  ->  \"SZ       10:10:00.8785\"  ->  start 10:10:00.8785"));
+  EXPECT_TRUE(
+      r.out.contains("\" 0031 C1M 10:21:37.0192 10\"  ->  \"TA       \"  ->  dropped (no racer number)"));
   EXPECT_TRUE(r.out.contains("->  error: " + MsgText(TMsg::InvalidTimeTdC101)));
 
   // Without the intermediate channel the intermediates are nothing.
@@ -72,11 +80,14 @@ TEST(DecodeCli, TdC8000MasterRace) {
             "# lines 83, start 21, finish 20, split 19, DNF 1, false start 1, false finish 1, false split 1, "
             "error 0, unknown 0, dropped 0, nothing 19");
   EXPECT_TRUE(r.out.contains("\"c0005 C0  10:03:20.9595 01\"  ->  \"FS 00005\"  ->  false start #5"));
-  EXPECT_TRUE(r.out.contains("\"i0005 C0  10:03:21.2095 01\"  ->  \"SZ 00005 10:03:21.2095\"  ->  start 10:03:21.2095 #5"));
-  EXPECT_TRUE(r.out.contains("\" 0001 C2  00:00:26.57   01\"  ->  \"S1 00001 00:00:26.57\"  ->  split 1 00:00:26.57 #1"));
+  EXPECT_TRUE(r.out.contains(
+      "\"i0005 C0  10:03:21.2095 01\"  ->  \"SZ 00005 10:03:21.2095\"  ->  start 10:03:21.2095 #5"));
+  EXPECT_TRUE(r.out.contains(
+      "\" 0001 C2  00:00:26.57   01\"  ->  \"S1 00001 00:00:26.57\"  ->  split 1 00:00:26.57 #1"));
   EXPECT_TRUE(r.out.contains("\"c0012 C2  00:00:28.53   01\"  ->  \"F1 00012\"  ->  false split 1 #12"));
   EXPECT_TRUE(r.out.contains("->  \"TA 00017 \"  ->  DNF #17"));
-  EXPECT_TRUE(r.out.contains("\"?0000 C1  10:10:20.2748 01\"  ->  \"ZZ 00000 10:10:20.2748\"  ->  finish 10:10:20.2748 #0"));
+  EXPECT_TRUE(r.out.contains(
+      "\"?0000 C1  10:10:20.2748 01\"  ->  \"ZZ 00000 10:10:20.2748\"  ->  finish 10:10:20.2748 #0"));
 }
 
 // Racers 1..9 carry "0000" in their numbers and racer 4 finishes at a .0000 fraction: every
@@ -89,7 +100,8 @@ TEST(DecodeCli, MicrogateRace) {
             "error 0, unknown 0, dropped 1, nothing 0");
   int earlyFinishes = 0;
   for (int bib = 1; bib <= 9; ++bib)
-    if (Line(r, bib * 3).endsWith(QStringLiteral("->  finish %1").arg(Line(r, bib * 3).right(13)))) ++earlyFinishes;
+    if (Line(r, bib * 3).endsWith(QStringLiteral("->  finish %1").arg(Line(r, bib * 3).right(13))))
+      ++earlyFinishes;
   EXPECT_EQ(earlyFinishes, 9);
   EXPECT_TRUE(Line(r, 12).endsWith("\"ZZ       10:03:36.0000\"  ->  finish 10:03:36.0000"));
   EXPECT_TRUE(Line(r, 75).contains("\\x10R01 23 45 600025 12345  255")) << "the 49-character record";
@@ -102,9 +114,10 @@ TEST(DecodeCli, ChannelsFromASettingsFile) {
   const QString ini = dir.filePath("Gatelog.ini");
   QFile f(ini);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("[Setup Dialog]\r\nTimer=Alge TdC8000\r\nTimer B=Alge TdC8000\r\n"
-          "[Alge TdC8000]\r\nSplit Channel 1=2\r\n"
-          "[Alge TdC8000 B]\r\nStart Channel=2\r\nFinish Channel=0\r\n");
+  f.write(
+      "[Setup Dialog]\r\nTimer=Alge TdC8000\r\nTimer B=Alge TdC8000\r\n"
+      "[Alge TdC8000]\r\nSplit Channel 1=2\r\n"
+      "[Alge TdC8000 B]\r\nStart Channel=2\r\nFinish Channel=0\r\n");
   f.close();
 
   const TRun a = Decode({"--settings", ini, Capture("tdc8001.cap")});
@@ -143,8 +156,8 @@ TEST(DecodeCli, UsageAndInputErrors) {
   EXPECT_EQ(Decode({"--timer", "tdc", "--master", "--timer-b", Capture("tdc8001.cap")}).rc, 2);
   EXPECT_EQ(Decode({"--timer", "tdc", "--start", "256", Capture("tdc8001.cap")}).rc, 2);
   EXPECT_EQ(Decode({"--timer", "tdc", "--frobnicate", Capture("tdc8001.cap")}).rc, 2);
-  EXPECT_EQ(Decode({"--timer", "tdc", "--split", "1", "--split", "2", "--split", "3", "--split", "4", "--split",
-                    "5", "--split", "6", Capture("tdc8001.cap")})
+  EXPECT_EQ(Decode({"--timer", "tdc", "--split", "1", "--split", "2", "--split", "3", "--split", "4",
+                    "--split", "5", "--split", "6", Capture("tdc8001.cap")})
                 .rc,
             2);
   const TRun missing = Decode({"--timer", "tdc", Capture("no-such.cap")});

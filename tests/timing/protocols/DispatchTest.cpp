@@ -56,8 +56,9 @@ TEST(Dispatch, DecodeTable) {
 
 // An error line carries a model's message; none of them may be taken for an event.
 TEST(Dispatch, EveryFilterMessageIsAnError) {
-  for (TMsg id : {TMsg::InvalidTimeComet, TMsg::InvalidTimeS3, TMsg::InvalidTimeS4, TMsg::InvalidTimeTdC101,
-                  TMsg::InvalidTimeTdC1, TMsg::InvalidTimeTdC5, TMsg::InvalidTimeTimy, TMsg::InvalidTimeMicrogate}) {
+  for (TMsg id :
+       {TMsg::InvalidTimeComet, TMsg::InvalidTimeS3, TMsg::InvalidTimeS4, TMsg::InvalidTimeTdC101,
+        TMsg::InvalidTimeTdC1, TMsg::InvalidTimeTdC5, TMsg::InvalidTimeTimy, TMsg::InvalidTimeMicrogate}) {
     SCOPED_TRACE(MsgName(id));
     const TTimingEvent e = DecodeEventLine("ERR: " + MsgText(id), kS4);
     EXPECT_EQ(e.kind, K::Error);
@@ -112,9 +113,9 @@ TEST(Dispatch, EventLineGrammar) {
   for (const char* good : {"SZ       10:00:01.2340", "ZZ 00012 10:00:01.2340", "S5 00012 10:00:01.2340",
                            "TA       ", "TA 00012 ", "FS 00012", "FF 00000", "F1 00012", "ERR: text"})
     EXPECT_TRUE(IsTimingEventLine(good, timy)) << good;
-  for (const char* bad : {"", "SZ       10:00:01.234", "SZ 0012  10:00:01.2340", "SZ       10:00:01.23x0",
-                          "S6 00012 10:00:01.2340", "TA 00012", "FS      ", "FS 0001", "F1 00012 ", "ERR: ",
-                          "XX 00012"})
+  for (const char* bad :
+       {"", "SZ       10:00:01.234", "SZ 0012  10:00:01.2340", "SZ       10:00:01.23x0",
+        "S6 00012 10:00:01.2340", "TA 00012", "FS      ", "FS 0001", "F1 00012 ", "ERR: ", "XX 00012"})
     EXPECT_FALSE(IsTimingEventLine(bad, timy)) << bad;
   EXPECT_TRUE(IsTimingEventLine("S1 00012 00:00:30.12", kTdCMaster));
 }

@@ -20,8 +20,12 @@ struct TCase {
   QString event;      // what the dispatcher makes of that
 };
 
-QString Err(TMsg id) { return QStringLiteral("ERR: ") + MsgText(id); }
-QString ErrEvent(TMsg id) { return QStringLiteral("error: ") + MsgText(id); }
+QString Err(TMsg id) {
+  return QStringLiteral("ERR: ") + MsgText(id);
+}
+QString ErrEvent(TMsg id) {
+  return QStringLiteral("error: ") + MsgText(id);
+}
 
 const QString kNothing = QStringLiteral("nothing");
 const QString kDropped = QStringLiteral("dropped (no racer number)");
@@ -54,13 +58,15 @@ TEST(Filters, AlgeTimy) {
       {"start", timy, ch, AlgeLine(" ", "0012", "C0", t1), EventLine("SZ ", "", t1), "start " + t1},
       {"finish", timy, ch, AlgeLine(" ", "0012", "C1", t2), EventLine("ZZ ", "", t2), "finish " + t2},
       {"no group and rank fields", timy, ch, " 0012 C1  " + t2, EventLine("ZZ ", "", t2), "finish " + t2},
-      {"lower case channel", timy, ch, AlgeLine(" ", "0012", "c1", t2), EventLine("ZZ ", "", t2), "finish " + t2},
+      {"lower case channel", timy, ch, AlgeLine(" ", "0012", "c1", t2), EventLine("ZZ ", "", t2),
+       "finish " + t2},
       {"impulse without a number", timy, ch, AlgeLine("?", "0000", "C0", t1), EventLine("SZ ", "", t1),
        "start " + t1},
       {"split 1", timy, ch, AlgeLine(" ", "0012", "C2", t1), EventLine("S1 ", "", t1), "split 1 " + t1},
       {"split 2", timy, ch, AlgeLine(" ", "0012", "C4", t1), EventLine("S2 ", "", t1), "split 2 " + t1},
       {"channel not in use", timy, ch, AlgeLine(" ", "0012", "C3", t1), "", kNothing},
-      {"keypad finish: DNF without number", timy, ch, AlgeLine(" ", "0012", "C1M", t2), "TA       ", kDropped},
+      {"keypad finish: DNF without number", timy, ch, AlgeLine(" ", "0012", "C1M", t2), "TA       ",
+       kDropped},
       {"keypad start", timy, ch, AlgeLine(" ", "0012", "C0M", t1), "", kNothing},
       {"three decimals: one short", timy, ch, " 0012 C0  10:00:01.234", Err(TMsg::InvalidTimeTimy),
        ErrEvent(TMsg::InvalidTimeTimy)},
@@ -68,7 +74,8 @@ TEST(Filters, AlgeTimy) {
        Err(TMsg::InvalidTimeTimy), ErrEvent(TMsg::InvalidTimeTimy)},
       {"hour out of range on a start", timy, ch, AlgeLine(" ", "0012", "C0", "25:00:01.2340"),
        Err(TMsg::InvalidTimeTimy), ErrEvent(TMsg::InvalidTimeTimy)},
-      {"bad time on a split is dropped", timy, ch, AlgeLine(" ", "0012", "C2", "10:00:6x.2340"), "", kNothing},
+      {"bad time on a split is dropped", timy, ch, AlgeLine(" ", "0012", "C2", "10:00:6x.2340"), "",
+       kNothing},
       {"short split is dropped", timy, ch, " 0012 C2  10:00:01.234", "", kNothing},
       {"cancelled: nothing without numbers", timy, ch, AlgeLine("c", "0012", "C0", t1), "", kNothing},
       {"no channel", timy, ch, AlgeLine(" ", "0012", "RT", "00:00:59.76"), "", kNothing},
@@ -108,8 +115,8 @@ TEST(Filters, AlgeTdC8000Program101) {
       {"run time record", tdc, ch, AlgeLine(" ", "0012", "RT", "00:00:59.76", "01"), "", kNothing},
       {"total time record", tdc, ch, AlgeLine(" ", "0012", "TT", "00:01:59.52", "01"), "", kNothing},
       {"DNF line without number", tdc, ch, AlgeLine(" ", "0012", "C1M", t2, "01"), "TA       ", kDropped},
-      {"three decimals", tdc, ch, AlgeLine(" ", "0012", "C0", "10:00:01.234", "01"), Err(TMsg::InvalidTimeTdC101),
-       ErrEvent(TMsg::InvalidTimeTdC101)},
+      {"three decimals", tdc, ch, AlgeLine(" ", "0012", "C0", "10:00:01.234", "01"),
+       Err(TMsg::InvalidTimeTdC101), ErrEvent(TMsg::InvalidTimeTdC101)},
   });
 }
 
@@ -118,8 +125,8 @@ TEST(Filters, AlgeTdC8000MasterProgram1) {
   const TTimerChannels ch = Channels(0, 1, {2, 3});
   const QString net = QStringLiteral("00:00:30.12");  // net split: 11 characters
   RunCases({
-      {"start carries the number", tdc, ch, AlgeLine(" ", "0012", "C0", t1, "01"), EventLine("SZ ", "00012", t1),
-       "start " + t1 + " #12"},
+      {"start carries the number", tdc, ch, AlgeLine(" ", "0012", "C0", t1, "01"),
+       EventLine("SZ ", "00012", t1), "start " + t1 + " #12"},
       {"finish", tdc, ch, AlgeLine(" ", "0012", "C1", t2, "01"), EventLine("ZZ ", "00012", t2),
        "finish " + t2 + " #12"},
       {"no bib assigned", tdc, ch, AlgeLine("?", "0000", "C1", t2, "01"), EventLine("ZZ ", "00000", t2),
@@ -130,8 +137,8 @@ TEST(Filters, AlgeTdC8000MasterProgram1) {
       {"cancelled keypad line", tdc, ch, AlgeLine("c", "0012", "C1M", t2, "01"), "", kNothing},
       {"re-inserted", tdc, ch, AlgeLine("i", "0012", "C1", t2, "01"), EventLine("ZZ ", "00012", t2),
        "finish " + t2 + " #12"},
-      {"re-inserted, upper case", tdc, ch, AlgeLine("I", "0013", "C0", t1, "01"), EventLine("SZ ", "00013", t1),
-       "start " + t1 + " #13"},
+      {"re-inserted, upper case", tdc, ch, AlgeLine("I", "0013", "C0", t1, "01"),
+       EventLine("SZ ", "00013", t1), "start " + t1 + " #13"},
       {"DNF", tdc, ch, AlgeLine(" ", "0012", "C1M", t2, "01"), "TA 00012 ", "DNF #12"},
       {"net split, time field padded", tdc, ch, AlgeLine(" ", "0012", "C2", net + "  ", "01"),
        EventLine("S1 ", "00012", net), "split 1 " + net + " #12"},
@@ -200,7 +207,8 @@ TEST(Filters, AlgeComet) {
       {"stopwatch layout, 19 characters", comet, ch, "   1    10:00:01.23", "", kNothing},
       {"stopwatch layout, no channel digit", comet, ch, "   X    " + t, "", kNothing},
       {"stopwatch, 4 is the finish", comet, ch, "   4    " + t, EventLine("ZZ ", "", t), "finish " + t},
-      {"stopwatch, 5 is channel 8", comet, Channels(1, 8), "   5    " + t, EventLine("ZZ ", "", t), "finish " + t},
+      {"stopwatch, 5 is channel 8", comet, Channels(1, 8), "   5    " + t, EventLine("ZZ ", "", t),
+       "finish " + t},
       {"stopwatch, 5 is not channel 5", comet, Channels(1, 5), "   5    " + t, "", kNothing},
   });
 }
@@ -211,7 +219,8 @@ TEST(Filters, AlgeS3) {
   RunCases({
       {"start", s3, Channels(0, 1), "0012 SZ  " + t, EventLine("SZ ", "", t), "start " + t},
       {"finish", s3, Channels(0, 1), "0012 ZZ  " + t, EventLine("ZZ ", "", t), "finish " + t},
-      {"finish, trailing CR", s3, Channels(0, 1), "0012 ZZ  " + t + "\r", EventLine("ZZ ", "", t), "finish " + t},
+      {"finish, trailing CR", s3, Channels(0, 1), "0012 ZZ  " + t + "\r", EventLine("ZZ ", "", t),
+       "finish " + t},
       {"one long", s3, Channels(0, 1), "0012 ZZ  10:00:01.2345", Err(TMsg::InvalidTimeS3),
        ErrEvent(TMsg::InvalidTimeS3)},
       {"one short", s3, Channels(0, 1), "0012 SZ  10:00:01.23", Err(TMsg::InvalidTimeS3),
@@ -230,7 +239,8 @@ TEST(Filters, AlgeS4) {
       {"finish", s4, ch, "0012 K1  " + t, EventLine("ZZ ", "", t), "finish " + t},
       {"split", s4, ch, "0012 K5  " + t, EventLine("S1 ", "", t), "split 1 " + t},
       {"two-digit split channel", s4, ch, "0012 K12 " + t, EventLine("S2 ", "", t), "split 2 " + t},
-      {"finish, one long", s4, ch, "0012 K1  10:00:01.2345", Err(TMsg::InvalidTimeS4), ErrEvent(TMsg::InvalidTimeS4)},
+      {"finish, one long", s4, ch, "0012 K1  10:00:01.2345", Err(TMsg::InvalidTimeS4),
+       ErrEvent(TMsg::InvalidTimeS4)},
       {"channel 10 is not channel 1", s4, ch, "0012 K10 " + t, "", kNothing},
       {"finish in the other layout", s4, ch, "0012 K01 " + t, EventLine("ZZ ", "", t), "finish " + t},
   });
@@ -273,11 +283,12 @@ TEST(Filters, Microgate) {
       {"DNF without number", mg, ch, MicrogateLine("00012", "255", 'A', tod), "TA       ", kDropped},
       {"cancelled: Master variant only", mg, ch, MicrogateLine("00012", "000", 'a', tod), "", kNothing},
       {"channel not in use", mg, ch, MicrogateLine("00012", "007", '0', tod), "", kNothing},
-      {"bad time on a start", mg, ch, MicrogateLine("00012", "000", '0', bad), Err(TMsg::InvalidTimeMicrogate),
-       ErrEvent(TMsg::InvalidTimeMicrogate)},
+      {"bad time on a start", mg, ch, MicrogateLine("00012", "000", '0', bad),
+       Err(TMsg::InvalidTimeMicrogate), ErrEvent(TMsg::InvalidTimeMicrogate)},
       {"bad time on a split is dropped", mg, ch, MicrogateLine("00012", "001", '0', bad), "", kNothing},
       {"49 characters, blanks from column 24", mg, ch,
-       MicrogateLine("00012", "255", '0', tod, " 12 34 56 ", "12345"), EventLine("ZZ ", "", t), "finish " + t},
+       MicrogateLine("00012", "255", '0', tod, " 12 34 56 ", "12345"), EventLine("ZZ ", "", t),
+       "finish " + t},
       {"51 characters", mg, ch, MicrogateLine("00012", "255", '0', tod) + "7", "", kNothing},
       {"no DLE", mg, ch, "x" + MicrogateLine("00012", "255", '0', tod).mid(1), "", kNothing},
       {"CR LF left on the line", mg, ch, MicrogateLine("00012", "255", '0', tod) + "\r\n", "", kNothing},

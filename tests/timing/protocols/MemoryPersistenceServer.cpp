@@ -82,7 +82,9 @@ void TMemoryPersistenceServer::WriteTime(const QString& section, const QString& 
   WriteString(section, key, value.toString(QStringLiteral("H:mm:ss")));
 }
 
-bool TMemoryPersistenceServer::SectionExists(const QString& section) { return Find(section) != nullptr; }
+bool TMemoryPersistenceServer::SectionExists(const QString& section) {
+  return Find(section) != nullptr;
+}
 
 QStringList TMemoryPersistenceServer::ReadSection(const QString& section) {
   QStringList keys;
@@ -99,9 +101,11 @@ QStringList TMemoryPersistenceServer::ReadSectionValues(const QString& section) 
 }
 
 void TMemoryPersistenceServer::EraseSection(const QString& section) {
-  std::erase_if(fSections, [&](const TSection& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
+  std::erase_if(fSections,
+                [&](const TSection& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
 }
 
-void TMemoryPersistenceServer::ReleaseFileFor(QObject*, const char*, const QString&, const std::function<void()>& proc) {
+void TMemoryPersistenceServer::ReleaseFileFor(QObject*, const char*, const QString&,
+                                              const std::function<void()>& proc) {
   if (proc) proc();
 }

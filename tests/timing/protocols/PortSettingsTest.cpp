@@ -49,7 +49,8 @@ TEST(PortSettings, EnumerationNamesWithoutPrefix) {
   TPortSettings settings(TPortConfigRecord{});
   QStringList items;
   settings.FillEnumItems(items, TPortEnum::BaudRate, 2, nullptr);
-  EXPECT_EQ(items, QStringList({"1200", "2400", "4800", "9600", "19200", "28800", "38400", "57600", "115200"}));
+  EXPECT_EQ(items,
+            QStringList({"1200", "2400", "4800", "9600", "19200", "28800", "38400", "57600", "115200"}));
   settings.FillEnumItems(items, TPortEnum::Parity, 1, [](int v) { return v != pNone; });
   EXPECT_EQ(items, QStringList({"Even", "Odd"}));
   settings.FillEnumItems(items, TPortEnum::StopBits, 0, nullptr);

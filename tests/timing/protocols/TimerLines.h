@@ -10,10 +10,10 @@
 // ALGE Timy and TdC 8000/8001: flag, number in columns 2..5, the channel in columns 7..9
 // ("C0 ", "C1M"; the TdC prints two characters and a blank), the time of day from column 11,
 // then the group and rank fields.
-inline QString AlgeLine(const QString& flag, const QString& number, const QString& channel, const QString& time,
-                        const QString& tail = QStringLiteral("000001")) {
-  return flag + number + QLatin1Char(' ') + channel.leftJustified(3) + QLatin1Char(' ') + time + QLatin1Char(' ') +
-         tail;
+inline QString AlgeLine(const QString& flag, const QString& number, const QString& channel,
+                        const QString& time, const QString& tail = QStringLiteral("000001")) {
+  return flag + number + QLatin1Char(' ') + channel.leftJustified(3) + QLatin1Char(' ') + time +
+         QLatin1Char(' ') + tail;
 }
 
 // Microgate record: DLE "R", the number in columns 13..17, the channel in 27..29, the status
@@ -21,8 +21,8 @@ inline QString AlgeLine(const QString& flag, const QString& number, const QStrin
 inline QString MicrogateLine(const QString& number, const QString& channel, QChar status, const QString& time,
                              const QString& tail = QStringLiteral(" 12 34 56 "),
                              const QString& field = QStringLiteral("123456")) {
-  return QChar(16) + QStringLiteral("R01 23 45 6") + number + QLatin1Char(' ') + field + QStringLiteral("  ") +
-         channel + status + time + tail;
+  return QChar(16) + QStringLiteral("R01 23 45 6") + number + QLatin1Char(' ') + field +
+         QStringLiteral("  ") + channel + status + time + tail;
 }
 
 inline TTimerChannels Channels(int start, int finish, std::initializer_list<int> splits = {}) {

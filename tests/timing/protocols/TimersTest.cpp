@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "MemoryPersistenceServer.h"
+#include "eventdata/TimeClass.h"
 #include "timing/protocols/TimerFilter.h"
 #include "timing/protocols/Timers.h"
-#include "eventdata/TimeClass.h"
 
 namespace {
 
@@ -24,32 +24,38 @@ struct TModelRow {
 };
 
 const std::vector<TModelRow>& ModelRows() {
+  // clang-format off
   static const std::vector<TModelRow> rows = {
+      // name, report name, filter, micro digits, master, net splits, bauds, default baud, data bits, stop bits,
+      // start first/last/default, finish first/last/default, split first/last, skipped, terminator
       {"Alge Comet", "Alge Comet", TFilterKind::Comet, 0, false, false, {2400, 4800}, 2400, 8, 1,
-       1, 8, 1, 1, 8, 4, 1, 8, {3, 5, 6, 7}, "\r"},
-      {"Alge S3", "Alge S3", TFilterKind::S3, 0, false, false, {2400}, 2400, 7, 2, 0, 0, 0, 1, 1, 1, 1, 0, {}, "\r"},
+       1, 8, 1,  1, 8, 4,  1, 8, {3, 5, 6, 7}, "\r"},
+      {"Alge S3", "Alge S3", TFilterKind::S3, 0, false, false, {2400}, 2400, 7, 2,
+       0, 0, 0,  1, 1, 1,  1, 0, {}, "\r"},
       {"Alge S4", "Alge S4", TFilterKind::S4, 0, false, false, {2400, 4800, 9600}, 4800, 8, 1,
-       0, 17, 0, 0, 17, 1, 0, 17, {}, "\r"},
-      {"Alge TdC8000", "Alge TdC 8000/8001", TFilterKind::TdC, 1, false, false, {1200, 2400, 4800, 9600, 19200},
-       9600, 8, 1, 0, 9, 0, 0, 9, 1, 0, 9, {}, "\r"},
-      {"Alge TdC8000 Master", "Alge TdC 8000/8001", TFilterKind::TdC, 1, true, true,
-       {1200, 2400, 4800, 9600, 19200}, 9600, 8, 1, 0, 0, 0, 1, 1, 1, 2, 9, {}, "\r"},
-      {"Alge Timy", "Alge Timy", TFilterKind::Timy, 1, false, false, {2400, 4800, 9600, 19200, 28800, 38400}, 9600,
-       8, 1, 0, 8, 0, 0, 8, 1, 0, 9, {}, "\r"},
+       0, 17, 0,  0, 17, 1,  0, 17, {}, "\r"},
+      {"Alge TdC8000", "Alge TdC 8000/8001", TFilterKind::TdC, 1, false, false, {1200, 2400, 4800, 9600, 19200}, 9600, 8, 1,
+       0, 9, 0,  0, 9, 1,  0, 9, {}, "\r"},
+      {"Alge TdC8000 Master", "Alge TdC 8000/8001", TFilterKind::TdC, 1, true, true, {1200, 2400, 4800, 9600, 19200}, 9600, 8, 1,
+       0, 0, 0,  1, 1, 1,  2, 9, {}, "\r"},
+      {"Alge Timy", "Alge Timy", TFilterKind::Timy, 1, false, false, {2400, 4800, 9600, 19200, 28800, 38400}, 9600, 8, 1,
+       0, 8, 0,  0, 8, 1,  0, 9, {}, "\r"},
       {"Microgate", "Microgate", TFilterKind::Microgate, 1, false, false,
-       {1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200}, 9600, 8, 1, 0, 0, 0, 255, 255, 255, 1, 9, {},
-       "\r\n"},
+       {1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200}, 9600, 8, 1,
+       0, 0, 0,  255, 255, 255,  1, 9, {}, "\r\n"},
       {"Microgate Master", "Microgate Master", TFilterKind::Microgate, 1, true, false,
-       {1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200}, 9600, 8, 1, 0, 0, 0, 255, 255, 255, 1, 9, {},
-       "\r\n"},
+       {1200, 2400, 4800, 9600, 19200, 28800, 38400, 57600, 115200}, 9600, 8, 1,
+       0, 0, 0,  255, 255, 255,  1, 9, {}, "\r\n"},
   };
+  // clang-format on
   return rows;
 }
 
 QStringList OfferedBauds(const ITimer& t) {
   QStringList items;
   const TTimerRecord r = t.GetTimerParameters();
-  t.FillEnumItems(items, TPortEnum::BaudRate, 2, [&r](int v) { return r.trPortConfig->pcrBaudRates.Contains(v); });
+  t.FillEnumItems(items, TPortEnum::BaudRate, 2,
+                  [&r](int v) { return r.trPortConfig->pcrBaudRates.Contains(v); });
   return items;
 }
 
@@ -91,10 +97,11 @@ TEST(Timers, ModelTable) {
 }
 
 TEST(Timers, ListOrderAndTimerBCopies) {
-  const QStringList primaries = {"Alge Comet", "Alge S3",   "Alge S4",   "Alge TdC8000", "Alge TdC8000 Master",
-                                 "Alge Timy",  "Microgate", "Microgate Master"};
+  const QStringList primaries = {"Alge Comet",          "Alge S3",   "Alge S4",   "Alge TdC8000",
+                                 "Alge TdC8000 Master", "Alge Timy", "Microgate", "Microgate Master"};
   EXPECT_EQ(TimerNames(), primaries);
-  const QStringList secondaries = {"Alge Comet", "Alge S3", "Alge S4", "Alge TdC8000", "Alge Timy", "Microgate"};
+  const QStringList secondaries = {"Alge Comet",   "Alge S3",   "Alge S4",
+                                   "Alge TdC8000", "Alge Timy", "Microgate"};
   EXPECT_EQ(TimerBNames(), secondaries);
   ASSERT_EQ(TimerList().size(), 14u);
   // Each primary is followed by its Timer B copy.
