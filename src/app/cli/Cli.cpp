@@ -1,6 +1,7 @@
 #include "app/cli/Cli.h"
 
 #include "app/cli/CmdDecode.h"
+#include "app/cli/CmdEventFile.h"
 
 #include "common/Exception.h"
 #include "common/Format.h"
@@ -21,6 +22,9 @@ const std::vector<TCliCommand>& CliCommands() {
   static const std::vector<TCliCommand> commands = {
       {"help", "", "list the subcommands", CmdHelp},
       {"version", "", "print the program version", CmdVersion},
+      {"new", "FILE [--yes] [--template BLANK]", "create an event file from the template", CmdNew},
+      {"info", "FILE", "show an event file's format and races", CmdInfo},
+      {"upgrade", "FILE [--yes]", "convert an event file to the current format", CmdUpgrade},
       {"decode",
        "--timer MODEL [--master] [--timer-b] [--dual] [--settings FILE] [--start CH] [--finish CH] "
        "[--split CH]... [FILE|-]",
@@ -55,7 +59,7 @@ std::optional<QString> TakeOption(QStringList& args, const QString& option) {
   return value;
 }
 
-int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
+int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextStream* in) {
   QStringList args = argsIn;
   if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
     TCliContext ctx{{}, out, err};
@@ -65,7 +69,7 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
   const QString name = args.takeFirst();
   for (const auto& c : CliCommands()) {
     if (name != QLatin1String(c.name)) continue;
-    TCliContext ctx{args, out, err};
+    TCliContext ctx{args, out, err, in};
     try {
       return c.run(ctx);
     } catch (const ECliUsage& e) {

@@ -14,6 +14,7 @@ struct TCliContext {
   QStringList args;  // the words after the subcommand
   QTextStream& out;
   QTextStream& err;
+  QTextStream* in = nullptr;  // the operator's answers; nullptr when nobody can type them
 };
 
 // A usage error of a subcommand: printed with the subcommand's usage, exit code 2.
@@ -33,7 +34,7 @@ const std::vector<TCliCommand>& CliCommands();
 
 // Runs the command line (without the program name). Returns the exit code: 0 success,
 // 1 a failure reported on the error stream, 2 a usage error.
-int RunCli(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, QTextStream* in = nullptr);
 
 // Helpers for subcommands: take "--name value" or "--flag" out of the arguments.
 bool TakeFlag(QStringList& args, const QString& flag);

@@ -1,0 +1,81 @@
+#pragma once
+// Small helpers of the event file tests.
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "eventdata/Sqlite.h"
+
+// Readable failure output.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+  if (v.isNull()) {
+    *os << "NULL";
+  } else {
+    *os << v.typeName() << ' ' << v.toString().toStdString();
+  }
+}
+
+inline QString BlankTemplate() {
+  return QStringLiteral(GATELOG_BLANK_DB3);
+}
+
+inline QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// A stored definition without the differences that carry no meaning: layout, quotes around
+// names (a rename quotes the new name).
+inline QString NormalizeSql(QString sql) {
+  sql.remove(QLatin1Char('"'));
+  sql.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+  sql.replace(QRegularExpression(QStringLiteral("\\s*([(),])\\s*")), QStringLiteral("\\1"));
+  return sql.trimmed();
+}
+
+// "type name" -> normalized definition, for every object of the file.
+inline std::map<QString, QString> SchemaOf(TSqliteConnection& db) {
+  std::map<QString, QString> schema;
+  TSqliteStatement st = db.Prepare(u"SELECT type, name, tbl_name, sql FROM sqlite_master");
+  while (st.Step()) {
+    schema[st.ColumnText(0) + QLatin1Char(' ') + st.ColumnText(1)] =
+        st.ColumnText(2) + QStringLiteral(": ") + NormalizeSql(st.ColumnText(3));
+  }
+  return schema;
+}
+
+using TRows = std::vector<std::vector<QVariant>>;
+
+inline TRows RowsOf(TSqliteConnection& db, const QString& sql) {
+  TRows rows;
+  TSqliteStatement st = db.Prepare(sql);
+  while (st.Step()) {
+    std::vector<QVariant> row;
+    for (int c = 0; c < st.ColumnCount(); ++c) row.push_back(st.ColumnValue(c));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+inline std::vector<QString> ColumnsOf(TSqliteConnection& db, const QString& tableOrView) {
+  std::vector<QString> cols;
+  TSqliteStatement st = db.Prepare(u"SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  st.BindAll(tableOrView);
+  while (st.Step()) cols.push_back(st.ColumnText(0));
+  return cols;
+}
