@@ -1,5 +1,6 @@
 #include "app/cli/Cli.h"
 
+#include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
 
 #include "common/Exception.h"
@@ -24,6 +25,10 @@ const std::vector<TCliCommand>& CliCommands() {
       {"new", "FILE [--yes] [--template BLANK]", "create an event file from the template", CmdNew},
       {"info", "FILE", "show an event file's format and races", CmdInfo},
       {"upgrade", "FILE [--yes]", "convert an event file to the current format", CmdUpgrade},
+      {"decode",
+       "--timer MODEL [--master] [--timer-b] [--dual] [--settings FILE] [--start CH] [--finish CH] "
+       "[--split CH]... [FILE|-]",
+       "show what the program makes of a timer's lines", CmdDecode},
   };
   return commands;
 }
