@@ -1,0 +1,107 @@
+#include "app/logic/RacerGridRows.h"
+
+#include "common/Assert.h"
+#include "common/Format.h"
+#include "common/Messages.h"
+#include "eventdata/RaceTypes.h"
+#include "eventdata/TimeClass.h"
+#include "scoring/ScoreRace.h"
+
+namespace {
+
+constexpr int kWidths2[] = {35, 35, 60, 35, 35, 45, 40, 50, 190, 55, 50, 50, 50, 55};
+constexpr int kWidths1[] = {35, 35, 60, 35, 35, 45, 40, 50, 190, 55, 50, 55};
+
+bool IsLoadState(TRaceState s) {
+  return s == rsLoadRun1 || s == rsLoadRun2;
+}
+
+}  // namespace
+
+int RacerGridColCount(int runs) {
+  return runs == 1 ? 12 : 14;
+}
+
+int RacePointsCol(int runs) {
+  return runs == 1 ? 11 : 13;
+}
+
+QStringList RacerGridHeaders(int runs, bool jump) {
+  QStringList h = MsgText(runs == 1 ? TMsg::MwHeaders1 : TMsg::MwHeaders2).split(QLatin1Char(','));
+  if (runs != 1 && jump) h[rgcComb] = MsgText(TMsg::MwHeaderBest);
+  return h;
+}
+
+std::vector<int> RacerGridWidths(int runs, int mh, int dh) {
+  std::vector<int> w = runs == 1 ? std::vector<int>(std::begin(kWidths1), std::end(kWidths1))
+                                 : std::vector<int>(std::begin(kWidths2), std::end(kWidths2));
+  if (dh > 0 && mh != dh) {
+    for (int& x : w) x = static_cast<int>((static_cast<long long>(x) * mh + dh / 2) / dh);
+  }
+  return w;
+}
+
+QString StartNumberText(const TSkiRacerRecord& racer, int raceRun) {
+  GL_ASSERT(raceRun == 1 || raceRun == 2);
+  QString s = QString::number(racer.srStartNums[raceRun - 1]);
+  if (racer.srSnowSeed && raceRun == 1) s += QStringLiteral(" *");
+  return s;
+}
+
+QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx) {
+  const int runs = RaceTypeRuns(ctx.raceType);
+  const bool fis = !IsUSSALevel(ctx.raceLevel);
+  const bool jump = ctx.raceType == Jump;
+  QStringList c;
+  c.reserve(RacerGridColCount(runs));
+  c << StartNumberText(racer, ctx.raceRun) << racer.GetBib().trimmed()
+    << (fis ? racer.GetFISNum() : racer.GetUSSANum())
+    << (racer.srYearOfBirth >= 1900 ? QString::number(racer.srYearOfBirth) : QString()) << racer.GetAgeClass()
+    << GenderLetter(racer.srGender) << racer.GetNation() << racer.GetTeam() << racer.GetName()
+    << FormatFixed(RacerSeedPoints(racer, fis, ctx.raceType), 2);
+  TRunTime* rt = racer.srRunTime;
+  auto text = [&](int run) {
+    if (!rt) return QString();
+    return jump ? rt->GetDistance(run) : rt->GetRunTime(run);
+  };
+  c << text(1);
+  if (runs == 2) c << text(2) << (rt ? (jump ? rt->Best() : rt->Total()) : QString());
+  c << QString();
+  return c;
+}
+
+TDateTime RacerGridRaceTime(const TSkiRacerRecord& racer, TRaceType raceType) {
+  if (!racer.srRunTime) return NoTime;
+  return RacerRaceTime(*racer.srRunTime, RaceTypeRuns(raceType));
+}
+
+QString RacePointsText(int fValue, TRaceType raceType, TDateTime raceTime, TDateTime bestTime) {
+  if (fValue <= 0 || raceType == Jump || !(raceTime > 0) || !(bestTime > 0)) return QString();
+  return CalcRacePoints(fValue, TimeToSecondsCurrency(bestTime), raceTime).ToText(2);
+}
+
+TBestTime::TChange TBestTime::Update(int startNumber, TDateTime t) {
+  if (t > 0 && (fTime <= 0 || t <= fTime)) {
+    const bool better = fTime <= 0 || t < fTime;
+    fRacer = startNumber;
+    if (!better) return TChange::None;
+    fTime = t;
+    return TChange::NewBest;
+  }
+  if (fTime > 0 && startNumber == fRacer && (t > fTime || !(t > 0))) return TChange::BestSlowed;
+  return TChange::None;
+}
+
+QString RunDisplayText(TRaceState state) {
+  const QString prefix = IsLoadState(state) ? MsgText(TMsg::MwRunDisplayBefore) : QString();
+  return FormatMsg(TMsg::MwRunDisplay, {prefix, RaceStateRun(state)});
+}
+
+QStringList RaceSelectorItems(const QStringList& raceDescriptions) {
+  QStringList items;
+  items.reserve(raceDescriptions.size() + 1);
+  for (int i = 0; i < raceDescriptions.size(); ++i)
+    items << FormatMsg(TMsg::MwRaceEntry, {i + 1, raceDescriptions.at(i)});
+  items << MsgText(TMsg::MwAddNewRace);
+  return items;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The content of the main window's racer grid: the columns of a one-run and a two-run race,
+// the text of a racer's row, the race points column and the best time it is measured
+// against, the run display of the status bar and the entries of the race selector.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "eventdata/DateTime.h"
+#include "eventdata/Enums.h"
+#include "eventdata/Records.h"
+
+// Columns of the racer grid.
+enum TRacerGridCol {
+  rgcStartNum = 0,
+  rgcBib = 1,
+  rgcID = 2,
+  rgcYOB = 3,
+  rgcClass = 4,
+  rgcGender = 5,
+  rgcNation = 6,
+  rgcTeam = 7,
+  rgcName = 8,
+  rgcSeedPts = 9,
+  rgcRun1 = 10,
+  rgcRun2 = 11,  // race points in a one-run race
+  rgcComb = 12,
+};
+
+// 14 columns for two runs (race points in 13), 12 for one run (race points in 11).
+int RacerGridColCount(int runs);
+int RacePointsCol(int runs);
+// Headers; "Best" over column 12 of a two-run Jump race.
+QStringList RacerGridHeaders(int runs, bool jump);
+// Column widths at the design text size, multiplied by mh / dh when the screen is scaled.
+std::vector<int> RacerGridWidths(int runs, int mh = 1, int dh = 1);
+
+// What a row shows besides the racer.
+struct TRowContext {
+  TRaceLevel raceLevel = rlUSSA;  // FIS levels show the FIS number and FIS seed points
+  TRaceType raceType = TwoRunGS;
+  int raceRun = 1;  // run whose start numbers the "St #" column shows
+};
+
+// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1.
+QString StartNumberText(const TSkiRacerRecord& racer, int raceRun);
+// The cells of a racer's row; the race points cell is blank (see RacePointsText).
+QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx);
+// The time race points are computed from: the run-1 time of a one-run race run 1 of which is
+// Timed or HandEntry, the total of a two-run race; NoTime otherwise or without run times.
+TDateTime RacerGridRaceTime(const TSkiRacerRecord& racer, TRaceType raceType);
+// The race points cell: blank unless fValue > 0, the race is not a Jump, and both the race
+// time and the best time are positive; otherwise the scoring's race points with two decimals.
+QString RacePointsText(int fValue, TRaceType raceType, TDateTime raceTime, TDateTime bestTime);
+
+// The best race time among the shown racers and the start number of its holder.
+class TBestTime {
+ public:
+  enum class TChange {
+    None,
+    NewBest,     // the best time improved (or there was none): race points are out of date
+    BestSlowed,  // the holder's time got worse or was lost: the best time must be recomputed
+  };
+
+  TDateTime Time() const { return fTime; }  // 0 or less: none
+  int Racer() const { return fRacer; }
+  void Reset() {
+    fTime = 0;
+    fRacer = 0;
+  }
+  // One racer's race time (NoTime: none). An equal time moves the holder to this racer and
+  // keeps the time.
+  TChange Update(int startNumber, TDateTime t);
+
+ private:
+  TDateTime fTime = 0;
+  int fRacer = 0;
+};
+
+// Status bar panel 1: "Run %d", with "Before " while the race waits for the run; the run of
+// the state.
+QString RunDisplayText(TRaceState state);
+// The race selector: "Race %d: %s" per race description, then "-- Add New Race --".
+QStringList RaceSelectorItems(const QStringList& raceDescriptions);
