@@ -1,11 +1,199 @@
 #pragma once
-// The main window. For now a frame with its title; the racer grid, menus and commands
-// join as their logic lands.
+// The main window ("Gatelog Racers"): the racer grid of the current race, the race selector,
+// the status bar, the menus and tool bar, the event file commands, and how the window follows
+// the changes other windows make to the event.
+//
+// The window holds only the name of the open event file. Each command opens the event for
+// its own length (WithEventStream) and releases it afterwards; a failure puts the window in
+// the closed state and is shown in an error box.
 
 #include <QMainWindow>
+#include <QString>
 
-class TSkiRacerForm : public QMainWindow {
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/logic/ActionStates.h"
+#include "app/logic/EventAccess.h"
+#include "app/logic/RacerGridRows.h"
+#include "ui/BaseForm.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class TStringRowGrid;
+
+// Which file dialog a command asks for, and what it proposes.
+enum class TFileDialogKind { Open, SaveAs };
+// Returns the chosen file's path, or an empty text when the dialog was cancelled.
+using TFileChooser = std::function<QString(QWidget* parent, TFileDialogKind kind, const QString& proposal)>;
+
+struct TSkiRacerFormOptions {
+  bool splash = true;  // the about box as splash screen at creation
+  // Opened at first showing instead of the most recent file.
+  QString commandLineFile;
+};
+
+class TSkiRacerForm : public QMainWindow, public TBaseForm {
   Q_OBJECT
  public:
-  explicit TSkiRacerForm(QWidget* parent = nullptr);
+  TSkiRacerForm(IEventFiles& files, const TSkiRacerFormOptions& options = {}, QWidget* parent = nullptr);
+  ~TSkiRacerForm() override;
+
+  // A run is being timed (set by the timing window). Turning it off restores the window.
+  bool Timing() const { return fTiming; }
+  void SetTiming(bool timing);
+  // The grid's sort column (-1: none); writing a column sorts by it.
+  int SortColumn() const;
+  void SetSortColumn(int col);
+
+  // Commands.
+  void FileNew();
+  void FileOpen();
+  void FileSave() {}  // every change is already in the event file
+  void FileSaveAs();
+  void FileExit();
+  void RaceAdd();
+  void RaceCopy();
+  void RaceDelete();
+  void HelpAbout();
+  void HelpContents();
+  // The race selector's entry index was chosen.
+  void RaceSelected(int index);
+  // Applies a Style menu entry; store keeps it in the settings.
+  void SelectStyle(int index, bool store = true);
+
+  // Loads an event file into the window; upgrade offers the upgrade of an older format. A
+  // failure leaves the window closed and passes the error on.
+  void OpenEventFile(const QString& path, bool upgrade);
+  // Opens the command-line file or the most recent one (first showing of the window).
+  void OpenStartupFile();
+
+  // Change notifications of the event file.
+  void RacerChanged(const TSkiRacerRecord& racer, int index);
+  void RaceInfoChanged(const TSkiRaceInfoRecord& info, int fValue);
+  // The F-value of the race points column (0: none).
+  void SetFValue(int fValue);
+  int FValue() const { return fFValue; }
+
+  // Window state, for the other windows and for tests.
+  bool FileIsOpen() const { return fFileIsOpen; }
+  const QString& FileName() const { return fFileName; }
+  int RaceRun() const { return fRaceRun; }
+  int RacePtsCol() const { return fRacePtsCol; }
+  TDateTime BestTime() const { return fBest.Time(); }
+  int BestRacer() const { return fBest.Racer(); }
+  int CurrentStyle() const { return fCurrentStyle; }
+  TStringRowGrid* Grid() const { return fGrid; }
+  QComboBox* RaceSelector() const { return fRaceSelector; }
+  QLabel* StatusPanel(int i) const { return fStatusPanels[i]; }
+  QToolBar* ToolBar() const { return fToolBar; }
+  // The action of a command; nullptr for commands this window does not offer.
+  QAction* Action(TMainAction a) const;
+  const std::vector<QAction*>& StyleActions() const { return fStyleActions; }
+  TActionStates ActionStates() const { return fStates; }
+
+  void SetFileChooser(TFileChooser chooser) { fFileChooser = std::move(chooser); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void OnScale(int mv, int dv, int mh, int dh) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateGrid();
+  void CreateStatusBar();
+  void FormFirstShow();
+
+  // Runs body with the event open in fSkiRacerDataFile; a failure closes the window's view
+  // and is shown. Returns whether body ran to its end.
+  bool WithEventStream(const std::function<void()>& body);
+  // The event for a read or write outside a command of this window (notifications): the
+  // command's when one is running, else one opened for the call.
+  void WithEventReader(const std::function<void(IEventAccess&)>& body);
+  IEventAccess& Stream();
+  // Loads fFileName again (after a command changed races).
+  void Reload();
+  // Runs a command handler, showing what it raises.
+  void RunCommand(const std::function<void()>& command);
+  bool ConfirmExit();
+
+  void SetFileIsOpen(bool open);
+  void UpdateActionStates();
+  void FillRaceSelector();
+  void SetStatusFileName();
+  void SetRunDisplay(TRaceState state);
+  TRowContext RowContext() const;
+  void FillRacerRow(int row, const TSkiRacerRecord& racer);
+  void UpdateBestTime(int startNumber, TDateTime t);
+  void RecomputeBestTime();
+  void RefreshRacePoints();
+  void BlankRacePoints();
+  // Lays the grid out for the race type when it changed since the last layout.
+  void LayoutGrid(bool refill = true);
+  // Rewrites every row from the stored racers (after the columns changed).
+  void RefillRows();
+  // Rewrites the "St #" column for the run shown.
+  void RenumberStartColumn();
+  void SetGridRowCount(int racers);
+  int FindRacerRow(const TSkiRacerRecord& racer) const;
+  void SortByColumn(int col);
+  void PushRecentFile(const QString& path);
+  void CheckScreenSize();
+  QString ChooseFile(TFileDialogKind kind, const QString& proposal);
+
+  IEventFiles& fFiles;
+  TSkiRacerFormOptions fOptions;
+  TFileChooser fFileChooser;
+
+  // Window state.
+  TBestTime fBest;
+  bool fBestStale = false;  // the best time's holder slowed while race points were off
+  bool fClosing = false;
+  int fCurrentStyle = -1;
+  int fDH = 0;
+  int fMH = 0;
+  bool fFileIsOpen = false;
+  QString fFileName;
+  int fFValue = 0;
+  bool fInImport = false;
+  TRaceType fLastRaceType = OneRunGS;
+  bool fLoadingRacer = false;
+  QString fNewFileName;
+  bool fNewMode = false;
+  int fNumberOfRuns = 2;
+  bool fOnLine = false;
+  TRaceLevel fRaceLevel = rlUSSA;
+  int fRaceRun = 1;
+  TRaceState fRaceState = rsLoadRun1;
+  TRaceType fRaceType = TwoRunGS;
+  bool fScored = false;
+  bool fTiming = false;
+  TSkiFileVersion fSkiFileVersion = sfvInvalid;
+  int fSkiRaceCount = 0;
+  std::unique_ptr<IEventAccess> fSkiRacerDataFile;
+  int fRacePtsCol = 13;
+  bool fFirstShown = false;
+  TActionStates fStates;
+
+  // Widgets.
+  TStringRowGrid* fGrid = nullptr;
+  QComboBox* fRaceSelector = nullptr;
+  QToolBar* fToolBar = nullptr;
+  QLabel* fStatusPanels[3] = {};
+  std::map<TMainAction, QAction*> fActions;
+  QAction* fHelpAboutAction = nullptr;
+  QAction* fHelpContentsAction = nullptr;
+  QAction* fRaceSelectorAction = nullptr;
+  QMenu* fStyleMenu = nullptr;
+  QActionGroup* fStyleGroup = nullptr;
+  std::vector<QAction*> fStyleActions;
 };

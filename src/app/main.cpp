@@ -2,17 +2,42 @@
 
 #include <QApplication>
 
+#include "app/EventFilesDb.h"
 #include "app/SkiRacerForm.h"
+#include "app/logic/AppStartup.h"
 #include "common/Format.h"
 #include "common/Messages.h"
+#include "common/Prompt.h"
+#include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   InitNumericLocale();
-  QApplication::setApplicationName(QStringLiteral("Gatelog"));
+  QApplication::setApplicationName(MsgText(TMsg::MwProductName));
   QApplication::setApplicationDisplayName(MsgText(TMsg::AppTitle));
+  QApplication::setApplicationVersion(MsgText(TMsg::MwVersionText));
 
-  TSkiRacerForm form;
-  form.show();
-  return QApplication::exec();
+  TMessageBoxPrompt prompt;
+  TScopedPrompt installedPrompt(prompt);
+
+  TStartedProgram started;
+  try {
+    started = StartProgram(ProcessStartupEnvironment());
+  } catch (const EGatelogError& e) {
+    Prompt().Show(TMsgType::Error, e.Message());
+    return 1;
+  }
+
+  int result = 0;
+  {
+    TDbEventFiles files;
+    TSkiRacerFormOptions options;
+    options.commandLineFile = started.args.eventFile;
+    TSkiRacerForm form(files, options);
+    form.show();
+    result = QApplication::exec();
+  }
+  // The settings store goes last: the window stores its placement when it is destroyed.
+  started.store.reset();
+  return result;
 }
