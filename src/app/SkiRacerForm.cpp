@@ -42,6 +42,11 @@ constexpr int kDesignHeight = 650;
 constexpr int kStatusWidths[3] = {200, 85, 50};
 constexpr int kMinScreenWidth = 1000;
 constexpr int kMinScreenHeight = 750;
+// Average character width of the text the column widths were designed for.
+constexpr int kDesignTextWidth = 6;
+// The widest text each column usually holds; a column is never narrower than it or its header.
+const char* const kColumnSamples[] = {"9999 *", "99999",    "E6543210", "2050",     "U16",    "F",     "USA",
+                                      "XXXXX",  "",         "999.99",   "10:00.00", "10:00.00", "10:00.00", "999.99"};
 
 bool IsLoadState(TRaceState s) {
   return s == rsLoadRun1 || s == rsLoadRun2;
@@ -72,6 +77,7 @@ TSkiRacerForm::TSkiRacerForm(IEventFiles& files, const TSkiRacerFormOptions& opt
   setWindowTitle(MsgText(TMsg::MainWindowTitle));
   setWindowIcon(AppIcon(TAppIcon::Program));
   resize(kDesignWidth, kDesignHeight);
+  SetDesignTextSize(kDesignTextHeight, kDesignTextWidth);
 
   CreateActions();
   CreateMenus();
@@ -226,7 +232,22 @@ void TSkiRacerForm::OnScale(int, int, int mh, int dh) {
   const int icon = scale >= 1.75 ? 48 : scale >= 1.3 ? 32 : 24;
   fToolBar->setIconSize(QSize(icon, icon));
   for (int i = 0; i < 3; ++i) fStatusPanels[i]->setMinimumWidth(ScaleH(kStatusWidths[i]));
-  fGrid->SetColWidths(RacerGridWidths(fNumberOfRuns, fMH, fDH));
+  FitColumnWidths();
+}
+
+void TSkiRacerForm::FitColumnWidths() {
+  std::vector<int> widths = RacerGridWidths(fNumberOfRuns, fMH, fDH);
+  const QFontMetrics cells(fGrid->font());
+  const QFontMetrics header(fGrid->horizontalHeader()->font());
+  const int pad = cells.horizontalAdvance(QLatin1Char('0'));
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+    // The race points column of a one-run race holds race points, not run 2.
+    const int sample = c == fRacePtsCol ? 13 : c;
+    const int need = std::max(cells.horizontalAdvance(QLatin1String(kColumnSamples[sample])),
+                              header.horizontalAdvance(fGrid->Model().Header(c)) + pad);
+    widths[c] = std::max(widths[c], need + 2 * pad);
+  }
+  fGrid->SetColWidths(widths);
 }
 
 void TSkiRacerForm::showEvent(QShowEvent* event) {
@@ -761,7 +782,7 @@ void TSkiRacerForm::LayoutGrid(bool refill) {
     else if (c == rgcClass || c == rgcGender || c == rgcNation) a = Qt::AlignCenter;
     model.SetColumnAlignment(c, a);
   }
-  fGrid->SetColWidths(RacerGridWidths(runs, fMH, fDH));
+  FitColumnWidths();
   fGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   fGrid->horizontalHeader()->setSectionResizeMode(rgcName, QHeaderView::Stretch);
   if (refill && fFileIsOpen && RacerCount() > 0) RefillRows();

@@ -139,6 +139,9 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void BlankRacePoints();
   // Lays the grid out for the race type when it changed since the last layout.
   void LayoutGrid(bool refill = true);
+  // The design widths at the current text size, widened where a header or a usual value
+  // would not fit.
+  void FitColumnWidths();
   // Rewrites every row from the stored racers (after the columns changed).
   void RefillRows();
   // Rewrites the "St #" column for the run shown.

@@ -43,7 +43,9 @@ std::vector<int> RacerGridWidths(int runs, int mh, int dh) {
 
 QString StartNumberText(const TSkiRacerRecord& racer, int raceRun) {
   GL_ASSERT(raceRun == 1 || raceRun == 2);
-  QString s = QString::number(racer.srStartNums[raceRun - 1]);
+  const int n = racer.srStartNums[raceRun - 1];
+  if (n == 0) return QString();  // no start in this run (not qualified, not drawn yet)
+  QString s = QString::number(n);
   if (racer.srSnowSeed && raceRun == 1) s += QStringLiteral(" *");
   return s;
 }

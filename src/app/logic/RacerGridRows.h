@@ -44,7 +44,8 @@ struct TRowContext {
   int raceRun = 1;  // run whose start numbers the "St #" column shows
 };
 
-// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1.
+// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1;
+// blank when the racer has none in that run.
 QString StartNumberText(const TSkiRacerRecord& racer, int raceRun);
 // The cells of a racer's row; the race points cell is blank (see RacePointsText).
 QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx);

@@ -84,6 +84,8 @@ TEST(RacerGridRow, StartNumberOfTheShownRunAndSnowSeed) {
   EXPECT_EQ(StartNumberText(r, 1), "4 *");
   EXPECT_EQ(StartNumberText(r, 2), "9");
   EXPECT_EQ(RacerRowCells(r, {rlUSSA, TwoRunGS, 2}).at(0), "9");
+  r.srStartNums[1] = 0;  // not qualified for run 2
+  EXPECT_EQ(StartNumberText(r, 2), "");
 }
 
 TEST(RacerGridRow, UnknownYearNoPointsOneRunAndJump) {
