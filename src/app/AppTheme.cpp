@@ -93,7 +93,8 @@ void ApplyAppTheme(int styleIndex) {
   // The grid's header and the tool bar take the panel colour; the rest is the palette's.
   qApp->setStyleSheet(QStringLiteral(
                           "QToolBar { border: none; spacing: 3px; padding: 2px; }"
-                          "QStatusBar QLabel { padding: 0 6px; }"
+                          "QStatusBar::item { border: none; border-right: 1px solid %3; }"
+                          "QStatusBar QLabel { padding: 1px 6px; }"
                           "QHeaderView::section { background-color: %1; color: %2; padding: 2px 4px;"
                           " border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; }")
                           .arg(c.button.name(), c.text.name(), c.mid.name()));

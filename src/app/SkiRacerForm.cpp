@@ -619,6 +619,7 @@ void TSkiRacerForm::OpenEventFile(const QString& path, bool upgrade) {
     fFileName = full;
     PushRecentFile(full);
     SetStatusFileName();
+    if (RacerCount() > 0) fGrid->SetCurrentRow(0);
     fSkiRacerDataFile.reset();
   } catch (...) {
     fSkiRacerDataFile.reset();

@@ -2,6 +2,7 @@
 
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
+#include "app/cli/CmdProgram.h"
 
 #include "common/Exception.h"
 #include "common/Format.h"
@@ -29,6 +30,7 @@ const std::vector<TCliCommand>& CliCommands() {
        "--timer MODEL [--master] [--timer-b] [--dual] [--settings FILE] [--start CH] [--finish CH] "
        "[--split CH]... [FILE|-]",
        "show what the program makes of a timer's lines", CmdDecode},
+      {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
   };
   return commands;
 }
