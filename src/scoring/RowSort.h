@@ -4,10 +4,12 @@
 // (1:05.120 = 1:05.122 = 1:05.124, yet 1:05.120 < 1:05.124), and std::sort may then read
 // outside its range.
 //
-// The sort is a natural merge sort (stable, every index bounded by the run limits whatever
-// the comparison answers) followed by one insertion pass, which leaves every row before its
-// successor by the comparison. A sorted list is one run: sorting it again changes nothing.
-// For a consistent comparison the insertion pass costs one comparison per row.
+// The sort is a natural merge sort: the runs of rows already in order are merged pairwise.
+// It is stable and every index is bounded by the run limits, whatever the comparison
+// answers. Two rows that end up next to each other were either next to each other in a run
+// or compared directly by a merge, so every row comes before its successor by the comparison
+// (whenever it gives opposite signs for (a, b) and (b, a)). A sorted list is then a single
+// run: sorting it again changes nothing.
 
 #include <cstddef>
 #include <vector>
@@ -45,16 +47,5 @@ void SortRowPositions(std::vector<int>& rows, Compare compare, bool descending =
     }
     rows.swap(buffer);
     bounds.swap(merged);
-  }
-
-  // Every row after the one before it: only an inconsistent comparison moves anything here.
-  for (size_t i = 1; i < n; ++i) {
-    const int row = rows[i];
-    size_t j = i;
-    while (j > 0 && before(row, rows[j - 1])) {
-      rows[j] = rows[j - 1];
-      --j;
-    }
-    rows[j] = row;
   }
 }
