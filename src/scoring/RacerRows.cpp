@@ -3,7 +3,10 @@
 #include <numeric>
 
 #include "common/Assert.h"
+#include "common/Format.h"
 #include "eventdata/RaceTypes.h"
+#include "eventdata/Records.h"
+#include "eventdata/TimeClass.h"
 
 int RacePtsColumn(int runs) {
   return runs == 2 ? 13 : 11;
@@ -53,6 +56,31 @@ void TRacerRowTable::Reorder(const std::vector<int>& order) {
   rows.reserve(fRows.size());
   for (int i : order) rows.push_back(std::move(fRows[i]));
   fRows = std::move(rows);
+}
+
+QStringList RacerRowTexts(const TSkiRacerRecord& racer, TRaceType raceType, bool fisLevel, int run) {
+  GL_ASSERT(run == 1 || run == 2);
+  GL_ASSERT(racer.srRunTime != nullptr);
+  TRunTime& times = *racer.srRunTime;
+  const bool jump = raceType == Jump;
+  QString startNum = QString::number(racer.srStartNums[run - 1]);
+  if (racer.srSnowSeed && run == 1) startNum += QStringLiteral(" *");
+  QStringList row = {startNum,
+                     racer.GetBib(),
+                     fisLevel ? racer.GetFISNum() : racer.GetUSSANum(),
+                     racer.srYearOfBirth >= 1900 ? QString::number(racer.srYearOfBirth) : QString(),
+                     racer.GetAgeClass(),
+                     GenderLetter(racer.srGender),
+                     racer.GetNation(),
+                     racer.GetTeam(),
+                     racer.GetName(),
+                     FormatFixed(RacerSeedPoints(racer, fisLevel, raceType), 2),
+                     jump ? times.GetDistance(1) : times.GetRunTime(1)};
+  if (RaceTypeRuns(raceType) == 2) {
+    row << (jump ? times.GetDistance(2) : times.GetRunTime(2));
+    row << (jump ? times.Best() : times.Total());
+  }
+  return row;
 }
 
 std::vector<int> AllRows(int count) {

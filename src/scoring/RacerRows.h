@@ -12,6 +12,8 @@
 
 #include "eventdata/Enums.h"
 
+struct TSkiRacerRecord;
+
 // The racer grid's columns. A two-run race has 14 columns; a one-run race has 12 and shows
 // race points in column 11. In a Jump race Run1, Run2 and Total hold the two distances and
 // the best one.
@@ -71,6 +73,13 @@ class TRacerRowTable : public IRacerRows {
   TRaceType fRaceType;
   std::vector<TRow> fRows;
 };
+
+// The racer grid's texts of a racer, columns StartNum .. Total (Run1 for one run), the race
+// points left to the caller: the start number of the given run (" *" after it for a snow seed
+// in run 1), the FIS number in a FIS-level race and the national number otherwise, the year of
+// birth from 1900, the gender letter, the seed points with two decimals, the run texts and the
+// total (in a Jump race the distances and the best one). The racer's run times must be set.
+QStringList RacerRowTexts(const TSkiRacerRecord& racer, TRaceType raceType, bool fisLevel, int run);
 
 // The positions 0..count - 1 in order.
 std::vector<int> AllRows(int count);
