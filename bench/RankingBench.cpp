@@ -22,7 +22,8 @@ TRacerRowTable MakeRows(int n) {
   std::uniform_int_distribution<int> hundredths(5000, 5400);
   std::uniform_int_distribution<int> fate(0, 99);
   const char* const words[] = {"NPS", "DNQ", "DNS", "", "DNF", "DSQ"};
-  const char* const classes[] = {"U8", "U10", "U12", "U14", "U16", "U18", "U21", "U19", "U15", "Junior", "u16"};
+  const char* const classes[] = {"U8",  "U10", "U12", "U14",    "U16", "U18",
+                                 "U21", "U19", "U15", "Junior", "u16"};
   TRacerRowTable t(TwoRunGS);
   for (int i = 0; i < n; ++i) {
     QString runs[2];
@@ -36,8 +37,9 @@ TRacerRowTable MakeRows(int n) {
         runs[r] = RunTimeToHundredths(MicrosToTime(micros[r]));
       }
     }
-    const QString total = micros[0] >= 0 && micros[1] >= 0 ? RunTimeToHundredths(MicrosToTime(micros[0] + micros[1]))
-                                                           : QString();
+    const QString total = micros[0] >= 0 && micros[1] >= 0
+                              ? RunTimeToHundredths(MicrosToTime(micros[0] + micros[1]))
+                              : QString();
     t.AddRow({QString::number(i + 1), QString::number(i + 1), QString(), QStringLiteral("2008"),
               QString::fromUtf8(classes[fate(rng) % 11]), i % 2 ? QStringLiteral("M") : QStringLiteral("F"),
               QStringLiteral("USA"), QStringLiteral("TEAM"), QStringLiteral("RACER, %1").arg(i + 1),
@@ -64,7 +66,8 @@ BENCHMARK(BM_ResultOrderSortedAlready)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 void BM_ClassGenderOrder(benchmark::State& state) {
   SetRaceClassOrder(TRaceClassOrder());
   const TRacerRowTable t = MakeRows(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ClassGenderOrder(t, AllRows(t.RowCount()), rtCombined, false));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ClassGenderOrder(t, AllRows(t.RowCount()), rtCombined, false));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ClassGenderOrder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -80,7 +83,8 @@ void BM_StableSortWithRowComparison(benchmark::State& state) {
   const TRacerRowTable t = MakeRows(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::vector<int> rows = AllRows(t.RowCount());
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return CompareResultRows(t, a, b, rtCombined) < 0; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](int a, int b) { return CompareResultRows(t, a, b, rtCombined) < 0; });
     benchmark::DoNotOptimize(rows);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

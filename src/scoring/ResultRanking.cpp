@@ -209,7 +209,8 @@ std::vector<int> ClassGenderOrder(const IRacerRows& rows, std::vector<int> posit
     GL_ASSERT(p >= 0 && p < rows.RowCount());
     keys[p] = MakeClassKey(rows, p, rule);
   }
-  SortRowPositions(positions, [&](int a, int b) { return CompareClassKeys(keys[a], keys[b], rule, classFirst); });
+  SortRowPositions(positions,
+                   [&](int a, int b) { return CompareClassKeys(keys[a], keys[b], rule, classFirst); });
   return positions;
 }
 
@@ -263,7 +264,8 @@ QString TPlace::Text() const {
 }
 
 bool IsClassChange(const IRacerRows& rows, int a, int b) {
-  return rows.Cell(RacerCol::AgeClass, a).compare(rows.Cell(RacerCol::AgeClass, b), Qt::CaseInsensitive) != 0 ||
+  return rows.Cell(RacerCol::AgeClass, a).compare(rows.Cell(RacerCol::AgeClass, b), Qt::CaseInsensitive) !=
+             0 ||
          rows.Cell(RacerCol::Gender, a) != rows.Cell(RacerCol::Gender, b);
 }
 
@@ -277,7 +279,8 @@ std::vector<TPlace> NumberPlaces(const IRacerRows& rows, const std::vector<int>&
     if (byClass && i > 0 && IsClassChange(rows, printed[i - 1], printed[i])) counter = 1;
     const TResultKey key = MakeKey(rows, printed[i], rule);
     bool newPlace = counter == 1 || CompareTextKeys(key.key, previous.key) != 0;
-    if (!newPlace && rule.type == rtJump && key.key.rank == 1) newPlace = CompareMicros(key.sum, previous.sum) != 0;
+    if (!newPlace && rule.type == rtJump && key.key.rank == 1)
+      newPlace = CompareMicros(key.sum, previous.sum) != 0;
     if (newPlace) {
       places[i].Place = key.key.rank == 1 ? counter : 0;
     } else {

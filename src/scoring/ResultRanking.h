@@ -24,7 +24,14 @@ class IRacerRows;
 
 // Which result a list shows. rtPenalty lists are ranked by the scorer; here they rank as
 // rtCombined.
-enum TResultType : uint8_t { rtRun1 = 0, rtRun2 = 1, rtOneRun = 2, rtCombined = 3, rtPenalty = 4, rtJump = 5 };
+enum TResultType : uint8_t {
+  rtRun1 = 0,
+  rtRun2 = 1,
+  rtOneRun = 2,
+  rtCombined = 3,
+  rtPenalty = 4,
+  rtJump = 5
+};
 
 // Sections of a printed result list, in print order.
 enum TResultState : uint8_t {

@@ -52,11 +52,10 @@ TEST_F(ClassOrderTest, AgeClassTexts) {
     int index;
   };
   const TCase cases[] = {
-      {"U21", 21, 0},   {"U19", 19, 0},   {"u18", 18, 1},     {"U16", 16, 2}, {"U14", 14, 3},
-      {"U12", 12, 4},   {"U10", 10, 5},   {"U8", 8, 6},       {"U08", 8, 6},  {"U15", 15, -1},
-      {"U20", 20, -1},  {"U0", 0, -1},    {"U5X", -1, -1},    {"Junior", -1, -1},
-      {"U", -1, -1},    {"U123", -1, -1}, {" U16", -1, -1},   {"U16 ", -1, -1}, {"", -1, -1},
-      {"J1", -1, -1},
+      {"U21", 21, 0},   {"U19", 19, 0},   {"u18", 18, 1},   {"U16", 16, 2},     {"U14", 14, 3},
+      {"U12", 12, 4},   {"U10", 10, 5},   {"U8", 8, 6},     {"U08", 8, 6},      {"U15", 15, -1},
+      {"U20", 20, -1},  {"U0", 0, -1},    {"U5X", -1, -1},  {"Junior", -1, -1}, {"U", -1, -1},
+      {"U123", -1, -1}, {" U16", -1, -1}, {"U16 ", -1, -1}, {"", -1, -1},       {"J1", -1, -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -133,8 +132,13 @@ TEST_F(ClassOrderTest, LoadsFromTheSettingsWithDefaultsForMissingOrWrongKeys) {
 
 TEST_F(ClassOrderTest, ClassesWithoutIndexInPriorityAndInTheAgeColumn) {
   SetRaceClassOrder(TRaceClassOrder());
-  const TRacerRowTable t =
-      Rows({{"U16", "F"}, {"U15", "F"}, {"Junior", "M"}, {"U8", "F"}, {"U5X", "F"}, {"U14", "M"}, {"junior", "F"}});
+  const TRacerRowTable t = Rows({{"U16", "F"},
+                                 {"U15", "F"},
+                                 {"Junior", "M"},
+                                 {"U8", "F"},
+                                 {"U5X", "F"},
+                                 {"U14", "M"},
+                                 {"junior", "F"}});
   // Priority: U15, Junior and U5X have no class index and come first, in their order.
   EXPECT_EQ(RowClassPriority(t, 1), -1);
   EXPECT_EQ(RowClassPriority(t, 4), -1);

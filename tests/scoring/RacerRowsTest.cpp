@@ -38,8 +38,8 @@ struct TRacer {
 TEST(RacerRowsTest, TextsOfATwoRunRace) {
   TRacer r(Timed("50.12"), Timed("51.05"));
   EXPECT_EQ(RacerRowTexts(r.record, TwoRunGS, false, 1),
-            (QStringList{"4", "17", "E654321", "2009", "U16", "F", "USA", "RMSC", "DOE, Jane", "12.35", "50.12",
-                         "51.05", "1:41.17"}));
+            (QStringList{"4", "17", "E654321", "2009", "U16", "F", "USA", "RMSC", "DOE, Jane", "12.35",
+                         "50.12", "51.05", "1:41.17"}));
   r.record.srSnowSeed = true;
   r.record.srGender = Men;
   r.record.srYearOfBirth = kUnknownBirthYear;
@@ -49,7 +49,8 @@ TEST(RacerRowsTest, TextsOfATwoRunRace) {
   EXPECT_EQ(fis[RacerCol::YOB], "");
   EXPECT_EQ(fis[RacerCol::Gender], "M");
   EXPECT_EQ(fis[RacerCol::SeedPts], "45.50");
-  EXPECT_EQ(RacerRowTexts(r.record, TwoRunSL, true, 2)[RacerCol::StartNum], "9") << "no snow seed mark in run 2";
+  EXPECT_EQ(RacerRowTexts(r.record, TwoRunSL, true, 2)[RacerCol::StartNum], "9")
+      << "no snow seed mark in run 2";
 
   TRacer failed(Timed("50.12"), State(TRacerState::DNF));
   const QStringList row = RacerRowTexts(failed.record, TwoRunGS, false, 2);

@@ -21,7 +21,8 @@ namespace {
 constexpr int kRacers = 5000;
 
 const char* const kWords[] = {"NPS", "DNQ", "DNS", "", "DNF", "DSQ"};
-const char* const kClasses[] = {"U8", "U10", "U12", "U14", "U16", "U18", "U21", "U19", "U15", "Junior", "u16"};
+const char* const kClasses[] = {"U8",  "U10", "U12", "U14",    "U16", "U18",
+                                "U21", "U19", "U15", "Junior", "u16"};
 
 enum class TTimes { Hundredths, ChainedThousandths, Distances };
 
@@ -31,9 +32,11 @@ QString RunText(std::mt19937& rng, TTimes times) {
   if (fate(rng) < 3) return QString::fromUtf8(kWords[std::uniform_int_distribution<int>(0, 5)(rng)]);
   switch (times) {
     case TTimes::Hundredths:
-      return RunTimeToHundredths(MicrosToTime(int64_t{50'000'000} + 10'000 * std::uniform_int_distribution<int>(0, 40)(rng)));
+      return RunTimeToHundredths(
+          MicrosToTime(int64_t{50'000'000} + 10'000 * std::uniform_int_distribution<int>(0, 40)(rng)));
     case TTimes::ChainedThousandths:
-      return RunTimeToStrDigits(MicrosToTime(int64_t{50'000'000} + 1'000 * std::uniform_int_distribution<int>(0, 60)(rng)), 3);
+      return RunTimeToStrDigits(
+          MicrosToTime(int64_t{50'000'000} + 1'000 * std::uniform_int_distribution<int>(0, 60)(rng)), 3);
     case TTimes::Distances:
       return FormatFixed(40.0 + 0.5 * std::uniform_int_distribution<int>(0, 20)(rng), 2);
   }
@@ -109,9 +112,12 @@ TEST_F(RankingLargeListTest, ResultOrdersOfManyEqualResults) {
     TResultType type;
   };
   const TCase cases[] = {
-      {TwoRunGS, TTimes::Hundredths, rtCombined},         {TwoRunGS, TTimes::Hundredths, rtRun1},
-      {TwoRunGS, TTimes::Hundredths, rtRun2},             {TwoRunGS, TTimes::ChainedThousandths, rtCombined},
-      {TwoRunGS, TTimes::ChainedThousandths, rtRun2},     {Jump, TTimes::Distances, rtJump},
+      {TwoRunGS, TTimes::Hundredths, rtCombined},
+      {TwoRunGS, TTimes::Hundredths, rtRun1},
+      {TwoRunGS, TTimes::Hundredths, rtRun2},
+      {TwoRunGS, TTimes::ChainedThousandths, rtCombined},
+      {TwoRunGS, TTimes::ChainedThousandths, rtRun2},
+      {Jump, TTimes::Distances, rtJump},
       {Jump, TTimes::Distances, rtRun1},
   };
   unsigned seed = 7;

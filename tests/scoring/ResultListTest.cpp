@@ -16,7 +16,7 @@ QString Outline(const IRacerRows& rows, const std::vector<TResultListItem>& list
     switch (item.Kind) {
       case TResultListItem::ClassStart:
         parts << QStringLiteral("<%1 %2>").arg(rows.Cell(RacerCol::AgeClass, item.Row),
-                                              rows.Cell(RacerCol::Gender, item.Row));
+                                               rows.Cell(RacerCol::Gender, item.Row));
         break;
       case TResultListItem::SectionStart:
         parts << (item.Section == rsTD ? QStringLiteral("END")
@@ -100,8 +100,10 @@ TEST_F(ResultListTest, ListByClassRestartsPlacesWithoutSectionHeadings) {
                                                    {"v1", "55.00", "55.00", nullptr, "U16", "F"},
                                                    {"v2", "55.00", "55.00", nullptr, "U16", "F"},
                                                });
-  EXPECT_EQ(Outline(t, rtCombined, true), "<U14 F> 1:w1 2T:w2 2T:w3 :wdnf <U16 F> 1T:v1 1T:v2 <Junior M> 1:x1 <U14 M> 1:m1 END");
-  EXPECT_EQ(Outline(t, rtCombined, true, true), "<Junior M> 1:x1 <U14 F> 1:w1 2T:w2 2T:w3 :wdnf <U16 F> 1T:v1 1T:v2 <U14 M> 1:m1 END");
+  EXPECT_EQ(Outline(t, rtCombined, true),
+            "<U14 F> 1:w1 2T:w2 2T:w3 :wdnf <U16 F> 1T:v1 1T:v2 <Junior M> 1:x1 <U14 M> 1:m1 END");
+  EXPECT_EQ(Outline(t, rtCombined, true, true),
+            "<Junior M> 1:x1 <U14 F> 1:w1 2T:w2 2T:w3 :wdnf <U16 F> 1T:v1 1T:v2 <U14 M> 1:m1 END");
 }
 
 TEST_F(ResultListTest, TextLines) {

@@ -35,12 +35,18 @@ TEST(ResultRankingTest, RankedTypeAndKeyColumnFollowTheRace) {
     int keyCol;
   };
   const TCase cases[] = {
-      {TwoRunGS, rtRun1, rtRun1, RacerCol::Run1},       {TwoRunGS, rtRun2, rtRun2, RacerCol::Run2},
-      {TwoRunGS, rtCombined, rtCombined, RacerCol::Total}, {TwoRunGS, rtOneRun, rtOneRun, RacerCol::Run1},
-      {OneRunSL, rtCombined, rtOneRun, RacerCol::Run1},  {CrossCountry, rtCombined, rtOneRun, RacerCol::Run1},
-      {Jump, rtJump, rtJump, RacerCol::Total},           {Jump, rtCombined, rtJump, RacerCol::Total},
-      {Jump, rtRun2, rtRun2, RacerCol::Run2},            {TwoRunSL, rtPenalty, rtCombined, RacerCol::Total},
-      {OneRunGS, rtPenalty, rtOneRun, RacerCol::Run1},   {TwoRunSL, rtJump, rtCombined, RacerCol::Total},
+      {TwoRunGS, rtRun1, rtRun1, RacerCol::Run1},
+      {TwoRunGS, rtRun2, rtRun2, RacerCol::Run2},
+      {TwoRunGS, rtCombined, rtCombined, RacerCol::Total},
+      {TwoRunGS, rtOneRun, rtOneRun, RacerCol::Run1},
+      {OneRunSL, rtCombined, rtOneRun, RacerCol::Run1},
+      {CrossCountry, rtCombined, rtOneRun, RacerCol::Run1},
+      {Jump, rtJump, rtJump, RacerCol::Total},
+      {Jump, rtCombined, rtJump, RacerCol::Total},
+      {Jump, rtRun2, rtRun2, RacerCol::Run2},
+      {TwoRunSL, rtPenalty, rtCombined, RacerCol::Total},
+      {OneRunGS, rtPenalty, rtOneRun, RacerCol::Run1},
+      {TwoRunSL, rtJump, rtCombined, RacerCol::Total},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(RaceTypeCode(c.race).toStdString() + " type " + std::to_string(c.type));
@@ -201,13 +207,13 @@ TEST(ResultRankingTest, SectionOfARacer) {
     TResultState combined;
   };
   const TCase cases[] = {
-      {"50.00", "50.00", rsTimed, rsTimed},     {"NPS", "DNS", rsRun1NPS, rsRun1NPS},
-      {"DNQ", "DNS", rsRun1DNS, rsRun1DNS},     {"DNS", "DNS", rsRun1DNS, rsRun1DNS},
-      {"", "DNS", rsRun1DNS, rsRun1DNS},        {"DNF", "DNS", rsRun1DNF, rsRun1DNF},
-      {"DSQ", "DNS", rsRun1DSQ, rsRun1DSQ},     {"50.00", "NPS", rsTimed, rsRun2NPS},
-      {"50.00", "DNQ", rsTimed, rsRun2DNQ},     {"50.00", "DNS", rsTimed, rsRun2DNS},
-      {"50.00", "", rsTimed, rsRun2DNS},        {"50.00", "DNF", rsTimed, rsRun2DNF},
-      {"50.00", "DSQ", rsTimed, rsRun2DSQ},     {"dsq", "DNS", rsRun1DSQ, rsRun1DSQ},
+      {"50.00", "50.00", rsTimed, rsTimed}, {"NPS", "DNS", rsRun1NPS, rsRun1NPS},
+      {"DNQ", "DNS", rsRun1DNS, rsRun1DNS}, {"DNS", "DNS", rsRun1DNS, rsRun1DNS},
+      {"", "DNS", rsRun1DNS, rsRun1DNS},    {"DNF", "DNS", rsRun1DNF, rsRun1DNF},
+      {"DSQ", "DNS", rsRun1DSQ, rsRun1DSQ}, {"50.00", "NPS", rsTimed, rsRun2NPS},
+      {"50.00", "DNQ", rsTimed, rsRun2DNQ}, {"50.00", "DNS", rsTimed, rsRun2DNS},
+      {"50.00", "", rsTimed, rsRun2DNS},    {"50.00", "DNF", rsTimed, rsRun2DNF},
+      {"50.00", "DSQ", rsTimed, rsRun2DSQ}, {"dsq", "DNS", rsRun1DSQ, rsRun1DSQ},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.run1) + " / " + c.run2);
@@ -255,9 +261,8 @@ TEST(ResultRankingTest, PlacesWithTiesAndWithoutPlacesBelowTheFinishers) {
   EXPECT_EQ(texts.join(u','), "1,2T,2T,4,,,");
 
   // Tolerance: 0.002 s apart is a tie, 0.003 s is not.
-  const TRacerRowTable close = MakeTable(TwoRunGS, {{"1", "50.000", "DNS", ""},
-                                                    {"2", "50.002", "DNS", ""},
-                                                    {"3", "50.005", "DNS", ""}});
+  const TRacerRowTable close = MakeTable(
+      TwoRunGS, {{"1", "50.000", "DNS", ""}, {"2", "50.002", "DNS", ""}, {"3", "50.005", "DNS", ""}});
   EXPECT_EQ(NumberPlaces(close, AllRows(3), rtRun1, false),
             (std::vector<TPlace>{{1, true}, {1, true}, {3, false}}));
 }

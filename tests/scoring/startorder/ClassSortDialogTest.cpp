@@ -47,11 +47,13 @@ class ClassSortDialogTest : public TUiTest {
   static std::vector<int> Shown(const TClassSortDialog& dlg) {
     std::vector<int> shown;
     for (TGender g : {Women, Men})
-      for (int c = kAgeClassCount - 1; c >= 0; --c) shown.push_back(dlg.SortEdit(c, g)->currentText().toInt());
+      for (int c = kAgeClassCount - 1; c >= 0; --c)
+        shown.push_back(dlg.SortEdit(c, g)->currentText().toInt());
     return shown;
   }
   static bool IsPermutation(const std::vector<int>& shown) {
-    return std::set<int>(shown.begin(), shown.end()).size() == 14 && *std::min_element(shown.begin(), shown.end()) == 1 &&
+    return std::set<int>(shown.begin(), shown.end()).size() == 14 &&
+           *std::min_element(shown.begin(), shown.end()) == 1 &&
            *std::max_element(shown.begin(), shown.end()) == 14;
   }
   // Clicks a button of the race order dialog once it is up in its modal loop.
@@ -80,7 +82,8 @@ TEST_F(ClassSortDialogTest, ProposesAlternatingOrderWhenNothingIsStored) {
   EXPECT_EQ(dlg.windowTitle(), "Race Order Dialog");
   QStringList texts;
   for (const QLabel* label : dlg.findChildren<QLabel*>()) texts << label->text();
-  for (const char* text : {"Women Race Order", "Men Race Order", "U8:", "U10:", "U12:", "U14:", "U16:", "U18:", "U21:"})
+  for (const char* text :
+       {"Women Race Order", "Men Race Order", "U8:", "U10:", "U12:", "U14:", "U16:", "U18:", "U21:"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
   QComboBox* u21men = Edit(dlg, "J1SortEditMen");
   ASSERT_NE(u21men, nullptr);
@@ -155,8 +158,11 @@ TEST_F(ClassSortDialogTest, ClassGenderSortOfTheGrid) {
   TStringRowGrid grid;
   grid.SetColCount(RacerColumnCount(2));
   TRacerRowTable rows(TwoRunGS);
-  for (auto [bib, ageClass, gender] : {std::tuple{"1", "U21", "M"}, {"2", "U8", "M"}, {"3", "U21", "F"},
-                                       {"4", "Junior", "F"}, {"5", "U8", "F"}})
+  for (auto [bib, ageClass, gender] : {std::tuple{"1", "U21", "M"},
+                                       {"2", "U8", "M"},
+                                       {"3", "U21", "F"},
+                                       {"4", "Junior", "F"},
+                                       {"5", "U8", "F"}})
     AddRow(rows, {bib, "50.00", "50.00", nullptr, ageClass, gender});
   for (int r = 0; r < rows.RowCount(); ++r) grid.AddRow(rows.Row(r));
   auto bibs = [&] {

@@ -46,8 +46,9 @@ TClassSortDialog::TClassSortDialog(QWidget* parent)
     // U8 (class index 6) at the top, U21 (0) at the bottom.
     for (int c = kAgeClassCount - 1; c >= 0; --c) {
       auto* edit = new QComboBox(this);
-      edit->setObjectName(FormatText(QStringLiteral("J%dSortEdit%s"),
-                                     {c + 1, gender == Men ? QStringLiteral("Men") : QStringLiteral("Women")}));
+      edit->setObjectName(
+          FormatText(QStringLiteral("J%dSortEdit%s"),
+                     {c + 1, gender == Men ? QStringLiteral("Men") : QStringLiteral("Women")}));
       edit->addItems(positions);
       edit->setCurrentIndex(proposed.Position(c, gender));
       auto* label = new QLabel(FormatMsg(TMsg::ClassSortClassLabel, {AgeClassAge(c)}), this);

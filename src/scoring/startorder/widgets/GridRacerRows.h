@@ -3,7 +3,8 @@
 // and class comparisons as the reports:
 //
 //   TGridRacerRows rows(grid.Model(), raceType);
-//   grid.CustomSort([&](const TStringRowGrid&, int a, int b) { return CompareResultRows(rows, a, b, rtRun1); });
+//   grid.CustomSort([&](const TStringRowGrid&, int a, int b) { return CompareResultRows(rows, a, b, rtRun1);
+//   });
 
 #include "eventdata/Enums.h"
 #include "scoring/RacerRows.h"
