@@ -98,6 +98,8 @@ TEST_F(ClassSortDialogTest, ProposesAlternatingOrderWhenNothingIsStored) {
 TEST_F(ClassSortDialogTest, ShowsTheStoredPositions) {
   TRaceClassOrder stored;  // women first
   stored.Save(fStore);
+  // Not a position: the drop-down proposes its own (U21 men 14).
+  fStore.WriteInteger(Settings::RaceOrderDialog::Section, QStringLiteral("J1 Men Index"), 99);
   TClassSortDialog dlg;
   EXPECT_EQ(Shown(dlg), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 }

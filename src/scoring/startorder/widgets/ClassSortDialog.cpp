@@ -69,6 +69,12 @@ TClassSortDialog::TClassSortDialog(QWidget* parent)
   layout->addWidget(MakeButtonBox(true));
 
   fSettingsLinks->Load();
+  // A stored value that is no position leaves a drop-down without a choice: propose one.
+  for (TGender gender : {Women, Men})
+    for (int c = 0; c < kAgeClassCount; ++c) {
+      QComboBox* edit = fSortEdits[Slot(gender)][c];
+      if (edit->currentIndex() < 0) edit->setCurrentIndex(proposed.Position(c, gender));
+    }
 }
 
 QComboBox* TClassSortDialog::SortEdit(int classIndex, TGender gender) const {
