@@ -176,8 +176,8 @@ int CmdListen(TCliContext& ctx) {
   for (int ch : channels.split) splits += ch >= 0 ? QStringLiteral(" %1").arg(ch) : QStringLiteral(" -");
   ctx.out << "# listening on " << portName << ": " << timer->GetName() << (timerB ? " (timer B)" : "")
           << ", baud rate " << timer->GetBaudRate(false) << ", data bits " << timer->GetDataBits(false)
-          << ", parity " << timer->GetParity(false) << ", stop bits " << timer->GetStopBits(false) << "; start "
-          << channels.start << ", finish " << channels.finish << ", splits" << splits << "\n";
+          << ", parity " << timer->GetParity(false) << ", stop bits " << timer->GetStopBits(false)
+          << "; start " << channels.start << ", finish " << channels.finish << ", splits" << splits << "\n";
   ctx.out.flush();
 
   QEventLoop loop;

@@ -9,8 +9,8 @@
 #include "timing/protocols/PortSettings.h"
 
 // Builds one scoreboard line from the time text, bib, rank and type letter.
-using TScoreBdMapper = std::function<QString(const QString& time, const QString& bib, const QString& rank,
-                                             const QString& type)>;
+using TScoreBdMapper =
+    std::function<QString(const QString& time, const QString& bib, const QString& rank, const QString& type)>;
 
 // The constant description of one scoreboard model.
 struct TScoreBdRecord {

@@ -45,7 +45,9 @@ QString BibTimeText(const QString& bib) {
 }
 
 TScoreboardQueue::TScoreboardQueue(const TScoreboardDisplay& display, TWriter writer, TClock clock)
-    : fDisplay(display), fWriter(std::move(writer)), fClock(clock ? std::move(clock) : TClock(SteadyMilliseconds)) {
+    : fDisplay(display),
+      fWriter(std::move(writer)),
+      fClock(clock ? std::move(clock) : TClock(SteadyMilliseconds)) {
   fLastUpdate = fClock();
 }
 

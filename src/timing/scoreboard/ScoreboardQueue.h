@@ -14,10 +14,10 @@ enum TSBStringType { sbsRunTime, sbsBib, sbsNetTime, sbsSplitTime, sbsTotalTime 
 
 // One queued item.
 struct TScoreBdMessage {
-  QString sbrTime;  // the time text to show, or the bib drawn into the time digits
-  QString sbrBib;   // lower-cased
-  QString sbrRank;  // empty unless the rank is shown
-  QString sbrType;  // "A".."E" for splits 1..5, "F" for a total, empty otherwise
+  QString sbrTime;    // the time text to show, or the bib drawn into the time digits
+  QString sbrBib;     // lower-cased
+  QString sbrRank;    // empty unless the rank is shown
+  QString sbrType;    // "A".."E" for splits 1..5, "F" for a total, empty otherwise
   int sbrDelay = -1;  // seconds on the board; -1: shown once, replaced by anything newer
 
   bool operator==(const TScoreBdMessage&) const = default;
@@ -25,11 +25,11 @@ struct TScoreBdMessage {
 
 // The display settings of section "Setup Dialog".
 struct TScoreboardDisplay {
-  int netTime = 10;    // "Display Time"
-  int splitTime = 10;  // "Display Split Time"
-  int totalTime = 10;  // "Display Total Time"
-  bool rank = false;   // "Display Rank"
-  bool runTime = false;  // "Display Running Time"
+  int netTime = 10;       // "Display Time"
+  int splitTime = 10;     // "Display Split Time"
+  int totalTime = 10;     // "Display Total Time"
+  bool rank = false;      // "Display Rank"
+  bool runTime = false;   // "Display Running Time"
   bool oneBoard = false;  // "One Scoreboard": the bib of the racer on course instead of his time
 };
 
@@ -44,8 +44,8 @@ QString BibTimeText(const QString& bib);
 class TScoreboardQueue {
  public:
   // Writes one line: time text, bib, rank, type letter (all empty: a blank board).
-  using TWriter = std::function<void(const QString& time, const QString& bib, const QString& rank,
-                                     const QString& type)>;
+  using TWriter =
+      std::function<void(const QString& time, const QString& bib, const QString& rank, const QString& type)>;
   // Milliseconds of a monotonic clock.
   using TClock = std::function<int64_t()>;
 

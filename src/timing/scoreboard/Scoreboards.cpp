@@ -34,10 +34,10 @@ struct TScoreboardListHolder {
   std::vector<IScoreBoard*> list;
 
   TScoreboardListHolder() {
-    owned.push_back(
-        std::make_unique<TScoreBdClass>(AlgePort("Alge GAZ", {br2400}), AlgeScoreboardLine, &gScoreboardFrame));
-    owned.push_back(std::make_unique<TScoreBdClass>(AlgePort("Alge D-Line", {br2400, br4800, br9600, br19200}),
-                                                    AlgeScoreboardLine, &gScoreboardFrame));
+    owned.push_back(std::make_unique<TScoreBdClass>(AlgePort("Alge GAZ", {br2400}), AlgeScoreboardLine,
+                                                    &gScoreboardFrame));
+    owned.push_back(std::make_unique<TScoreBdClass>(
+        AlgePort("Alge D-Line", {br2400, br4800, br9600, br19200}), AlgeScoreboardLine, &gScoreboardFrame));
     for (const auto& s : owned) list.push_back(s.get());
   }
 };

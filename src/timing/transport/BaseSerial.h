@@ -124,7 +124,7 @@ class TBaseSerial : public QObject {
   bool fIgnoreData = false;
   bool fDispatching = false;
   std::optional<TReceivedLine> fCurrentLine;
-  QTimer fTimer;      // the 100 ms poll
-  QTimer fNextTurn;   // zero-interval single shot while lines wait
+  QTimer fTimer;     // the 100 ms poll
+  QTimer fNextTurn;  // zero-interval single shot while lines wait
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };

@@ -69,7 +69,7 @@ class TSerial : public TBaseSerial {
   std::deque<QString> fScoreBdList;  // declared before the threads: they use it until stopped
   std::unique_ptr<TSerialThread> fSerial;
   std::unique_ptr<TSerialThread> fScoreboardThread;  // the scoreboard's own port
-  TSerialThread* fScoreboard = nullptr;  // fScoreboardThread, or fSerial when shared
+  TSerialThread* fScoreboard = nullptr;              // fScoreboardThread, or fSerial when shared
 };
 
 // The factory: the timer's port (timer B's when timerB) decides the transport. No port

@@ -144,7 +144,8 @@ void TSerialPort::Config(int baud, int bits, char parity, int stopCode, bool sof
     return;
   }
   const QSerialPort::FlowControl flow =
-      hardFlow ? QSerialPort::HardwareControl : (softFlow ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl);
+      hardFlow ? QSerialPort::HardwareControl
+               : (softFlow ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl);
   fPort->clearError();
   const bool ok = fPort->setBaudRate(baud) && fPort->setDataBits(static_cast<QSerialPort::DataBits>(bits)) &&
                   fPort->setParity(p) && fPort->setStopBits(s) && fPort->setFlowControl(flow);

@@ -75,8 +75,8 @@ class TSerialPort {
 
   std::unique_ptr<QSerialPort> fPort;
   QString fPortName;
-  QByteArray fBuffer;       // received bytes not yet returned
-  bool fSkipLF = false;     // the last line ended with CR: a LF right after belongs to it
+  QByteArray fBuffer;    // received bytes not yet returned
+  bool fSkipLF = false;  // the last line ended with CR: a LF right after belongs to it
   bool fLineCut = false;
   int fLastError = 0;
   int fDeadlockTimeout = 5000;

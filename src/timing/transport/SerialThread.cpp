@@ -21,6 +21,7 @@ void OnMainThread(F&& f) {
 }  // namespace
 
 TSerialThread::TSerialThread() : fSerial(std::make_unique<TSerialPort>()) {
+  GL_ASSERT(QCoreApplication::instance() != nullptr);
   // The terminate handler runs on the main thread after run() has returned; a thread freed
   // meanwhile (KillThread) is simply gone.
   connect(this, &QThread::finished, QCoreApplication::instance(), [self = QPointer<TSerialThread>(this)] {
@@ -40,11 +41,12 @@ void TSerialThread::Connect(const QString& comPort, int baud, int bits, char par
   LinuxLock = false;
   fSerial->Connect(comPort);
   if (fSerial->LastError() == 0) fSerial->Config(baud, bits, parity, stop, softFlow, hardFlow);
-  if (fSerial->LastError() != 0) throw ESerialThreadError(comPort + QStringLiteral(": ") + fSerial->LastErrorDesc());
+  if (fSerial->LastError() != 0)
+    throw ESerialThreadError(comPort + QStringLiteral(": ") + fSerial->LastErrorDesc());
 }
 
-void TSerialThread::Connect(std::unique_ptr<TSerialThread>& thread, const QString& comPort, int baud, int bits,
-                            char parity, int stop, bool softFlow, bool hardFlow) {
+void TSerialThread::Connect(std::unique_ptr<TSerialThread>& thread, const QString& comPort, int baud,
+                            int bits, char parity, int stop, bool softFlow, bool hardFlow) {
   GL_ASSERT(thread != nullptr);
   try {
     thread->Connect(comPort, baud, bits, parity, stop, softFlow, hardFlow);
@@ -133,7 +135,7 @@ void TSerialThread::Execute() {
 
     if (error != 0) {
       const QString text = sendError == TSerialPort::kErrTimeout ? MsgText(TMsg::SerialSendTimeout)
-                                                                  : TSerialPort::GetErrorDesc(error);
+                                                                 : TSerialPort::GetErrorDesc(error);
       fErrMsg = fPort + QStringLiteral(": ") + text;
       fErrSet.store(true);
       ShowOnMainThread(fErrMsg);

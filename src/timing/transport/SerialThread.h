@@ -36,7 +36,8 @@ class TSerialThread : public QThread {
 
   // Opens and configures the port (main thread, before Start). Failure raises
   // ESerialThreadError with port + ": " + the port's error text.
-  void Connect(const QString& comPort, int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow);
+  void Connect(const QString& comPort, int baud, int bits, char parity, int stop, bool softFlow,
+               bool hardFlow);
   // The same for a thread held by the caller: on failure the thread is freed (the pointer is
   // left empty) before the error passes on.
   static void Connect(std::unique_ptr<TSerialThread>& thread, const QString& comPort, int baud, int bits,
@@ -61,9 +62,9 @@ class TSerialThread : public QThread {
   int LinesCut() const { return fLinesCut.load(); }
 
   // Set before Start.
-  TCheckForData OnCheck4Data;    // reader thread
-  TNotifyTimeEvent OnNewString;  // reader thread: each received line, sequence -1
-  std::function<void(const QString& line)> OnSyncString;  // main thread, after OnNewString
+  TCheckForData OnCheck4Data;                              // reader thread
+  TNotifyTimeEvent OnNewString;                            // reader thread: each received line, sequence -1
+  std::function<void(const QString& line)> OnSyncString;   // main thread, after OnNewString
   std::function<void(TSerialThread& thread)> OnTerminate;  // main thread, once the thread ended
   QByteArray TermString = QByteArray("\r");
   // Lock the device against a second opener. The port layer always does; cleared by Connect.

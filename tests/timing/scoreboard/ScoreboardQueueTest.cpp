@@ -31,7 +31,8 @@ struct TCase {
   QStringList written;  // "ms time|bib|rank|type"
 };
 
-TScoreboardDisplay Display(int net, int split = 10, int total = 10, bool rank = false, bool oneBoard = false) {
+TScoreboardDisplay Display(int net, int split = 10, int total = 10, bool rank = false,
+                           bool oneBoard = false) {
   TScoreboardDisplay d;
   d.netTime = net;
   d.splitTime = split;
@@ -156,7 +157,11 @@ TEST(ScoreboardQueue, Cases) {
        {{0, NET, "30.00", "7", 0, "3"}},
        200,
        {"100 30.00|7||"}},
-      {"the rank shown", Display(10, 10, 10, true), {{0, NET, "30.00", "7", 0, "3"}}, 200, {"100 30.00|7|3|"}},
+      {"the rank shown",
+       Display(10, 10, 10, true),
+       {{0, NET, "30.00", "7", 0, "3"}},
+       200,
+       {"100 30.00|7|3|"}},
 
       {"one board: the bib of the racer on course is drawn once, bibs lower-cased",
        Display(2, 10, 10, false, true),

@@ -20,12 +20,15 @@ TEST(ScoreboardLine, AlgeLayout) {
     QString time, bib, rank, type;
     QString line;
   } cases[] = {
-      {"test send of the setup dialog", "01:23.45", "678", "90", "", "678        01:23.450" "90\r"},
+      {"test send of the setup dialog", "01:23.45", "678", "90", "",
+       "678        01:23.450"
+       "90\r"},
       {"short fields are right-aligned", "25.31", "7", "", "", "  7           25.310  \r"},
       {"split 2 with a short time: B in column 12", "1:23.45", "5", "", "B", "  5        B1:23.450  \r"},
       {"column 12 taken by the time: no letter", "12:34:56.78", "5", "", "F", "  5     12:34:56.780  \r"},
       {"long fields are cut to their first characters", "1:02:03.456789", "12345", "123", "",
-       "123     1:02:03.4560" "12\r"},
+       "123     1:02:03.4560"
+       "12\r"},
       {"blank board", "", "", "", "", "                   0  \r"},
   };
   for (const TCase& c : cases) {
@@ -68,8 +71,9 @@ TEST(Scoreboards, ModelsAndCurrentModel) {
   EXPECT_EQ(dline->GetBaudRate(false), 19200);
   EXPECT_EQ(dline->GetBaudRate(true), 2400);
   QStringList bauds;
-  dline->FillEnumItems(bauds, TPortEnum::BaudRate, 2,
-                       [&](int v) { return dline->GetScoreBdParameters().trPortConfig->pcrBaudRates.Contains(v); });
+  dline->FillEnumItems(bauds, TPortEnum::BaudRate, 2, [&](int v) {
+    return dline->GetScoreBdParameters().trPortConfig->pcrBaudRates.Contains(v);
+  });
   EXPECT_EQ(bauds, QStringList({"2400", "4800", "9600", "19200"}));
 
   store.WriteString("Setup Dialog", "Scoreboard", "alge gaz");
@@ -86,17 +90,14 @@ TEST(Scoreboards, ScoreboardPort) {
     QString port;
   } cases[] = {
       {nullptr, "", false, ""},  // default "None"
-      {"COM2", "", false, "COM2"},
-      {"COM1 Shared", "", false, "COM1 Shared"},
-      {"COM1 Shared", "", true, "COM1"},
-      {"none", "", true, ""},
-      {"NONE Shared", "", true, ""},
-      {"/dev/ttyUSB0", "", true, "/dev/ttyUSB0"},
-      {"COM2", "COM3", false, "COM3"},
-      {"COM2", "None", false, ""},
+      {"COM2", "", false, "COM2"},       {"COM1 Shared", "", false, "COM1 Shared"},
+      {"COM1 Shared", "", true, "COM1"}, {"none", "", true, ""},
+      {"NONE Shared", "", true, ""},     {"/dev/ttyUSB0", "", true, "/dev/ttyUSB0"},
+      {"COM2", "COM3", false, "COM3"},   {"COM2", "None", false, ""},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(QStringLiteral("%1 / %2 / %3").arg(c.stored ? c.stored : "-", c.override).arg(c.strip).toStdString());
+    SCOPED_TRACE(
+        QStringLiteral("%1 / %2 / %3").arg(c.stored ? c.stored : "-", c.override).arg(c.strip).toStdString());
     store.DeleteKey("Setup Dialog", "Scoreboard Port");
     if (c.stored) store.WriteString("Setup Dialog", "Scoreboard Port", c.stored);
     SetScoreboardPortOverride(c.override);

@@ -49,11 +49,13 @@ TEST(ListenCli, PrintsEachEventWithItsReceiveTime) {
   ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
   std::thread timer([&] {
     QThread::msleep(300);  // the port is open by then
-    pty.Write((AlgeLine(" ", "0001", "C0", "10:00:01.2340") + "\r" + AlgeLine(" ", "0001", "C1", "10:00:31.2340") +
-               "\r\n" + AlgeLine(" ", "0012", "C0", "10:00:01.234") + "\r")
+    pty.Write((AlgeLine(" ", "0001", "C0", "10:00:01.2340") + "\r" +
+               AlgeLine(" ", "0001", "C1", "10:00:31.2340") + "\r\n" +
+               AlgeLine(" ", "0012", "C0", "10:00:01.234") + "\r")
                   .toLatin1());
   });
-  const TRun r = Listen({"--timer", "timy", "--port", pty.PortA(), "--raw", "--count", "3", "--seconds", "10"});
+  const TRun r =
+      Listen({"--timer", "timy", "--port", pty.PortA(), "--raw", "--count", "3", "--seconds", "10"});
   timer.join();
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   ASSERT_FALSE(r.out.isEmpty());
@@ -62,9 +64,10 @@ TEST(ListenCli, PrintsEachEventWithItsReceiveTime) {
                                "finish 1, splits - - - - -");
   const QStringList events = Events(r);
   const QStringList decoded = events.filter(QRegularExpression("^(?!raw )"));
-  EXPECT_EQ(decoded, QStringList({"start 10:00:01.2340", "finish 10:00:31.2340",
-                                  "error: Invalid time received from the Alge Timy.  Ensure the timer is running "
-                                  "the Backup or Stopwatch program and the precision is 1/10000."}));
+  EXPECT_EQ(decoded,
+            QStringList({"start 10:00:01.2340", "finish 10:00:31.2340",
+                         "error: Invalid time received from the Alge Timy.  Ensure the timer is running "
+                         "the Backup or Stopwatch program and the precision is 1/10000."}));
   EXPECT_EQ(events.filter(QRegularExpression("^raw ")).size(), 3);
   EXPECT_EQ(r.out.last(), "# events 3");
   EXPECT_TRUE(r.err.isEmpty()) << "the timer's error line is printed once: " << r.err.toStdString();
@@ -85,7 +88,8 @@ TEST(ListenCli, StopsAfterItsTimeAndReportsALinkGoingDown) {
   cable.join();
   EXPECT_EQ(r.rc, 1);
   EXPECT_TRUE(r.out.join("\n").contains("link down")) << r.out.join("\n").toStdString();
-  EXPECT_TRUE(r.err.contains("Serial communication terminated.  Timer is now off-line.")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Serial communication terminated.  Timer is now off-line."))
+      << r.err.toStdString();
 }
 
 TEST(ListenCli, Failures) {

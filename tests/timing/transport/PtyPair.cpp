@@ -17,9 +17,11 @@ TPtyPair::TPtyPair() {
   }
   const QString socat = QStringLiteral("socat");
   fSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  fSocat.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + PortA(), QStringLiteral("pty,raw,echo=0,link=") + PortB()});
+  fSocat.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + PortA(),
+                       QStringLiteral("pty,raw,echo=0,link=") + PortB()});
   if (!fSocat.waitForStarted(2000)) {
-    fError = QStringLiteral("socat does not start (install it with scripts/install-deps): ") + fSocat.errorString();
+    fError = QStringLiteral("socat does not start (install it with scripts/install-deps): ") +
+             fSocat.errorString();
     return;
   }
   QDeadlineTimer deadline(3000);
@@ -68,7 +70,8 @@ QByteArray TPtyPair::Read(int count, int timeoutMs) {
     pollfd p{fFd, POLLIN, 0};
     if (::poll(&p, 1, 3) <= 0) continue;
     char buf[256];
-    const ssize_t n = ::read(fFd, buf, static_cast<size_t>(std::min<qsizetype>(sizeof buf, count - data.size())));
+    const ssize_t n =
+        ::read(fFd, buf, static_cast<size_t>(std::min<qsizetype>(sizeof buf, count - data.size())));
     if (n > 0) data.append(buf, n);
   }
   return data;

@@ -60,7 +60,11 @@ TEST_F(SerialPortTest, LinesAreJoinedAndSplitWhateverTheReads) {
       {"CR LF and CR both end a line", {"L1\r\nL2\rL3\r\n"}, {"L1", "L2", "L3"}},
       {"the LF of a CR LF arriving in the next read", {"L1\r", "\nL2\r"}, {"L1", "L2"}},
       {"a bare LF ends a line too, empty lines carry nothing", {"L1\n\r\n\rL2\r"}, {"L1", "L2"}},
-      {"8-bit characters pass unchanged", {"\xB0" "C\x1F\r"}, {QString::fromLatin1("\xB0" "C\x1F")}},
+      {"8-bit characters pass unchanged",
+       {"\xB0"
+        "C\x1F\r"},
+       {QString::fromLatin1("\xB0"
+                            "C\x1F")}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,10 +164,11 @@ TEST(SerialPort, StopBitCodes) {
 }
 
 TEST(SerialPort, PortListOrder) {
-  QStringList names = {"/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyACM1", "/dev/ttyS1", "COM10", "COM9"};
+  QStringList names = {"/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyACM1",
+                       "/dev/ttyS1",  "COM10",        "COM9"};
   std::sort(names.begin(), names.end(), SerialPortNameLess);
-  EXPECT_EQ(names, QStringList({"/dev/ttyACM1", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "COM9",
-                                "COM10"}));
+  EXPECT_EQ(names, QStringList({"/dev/ttyACM1", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0",
+                                "COM9", "COM10"}));
 
   EnsureCoreApp();
   QStringList ports = {"stale"};

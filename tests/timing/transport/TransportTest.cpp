@@ -26,7 +26,9 @@ namespace {
 
 // A distinct time of day for line i.
 QString TimeOf(int i) {
-  return QStringLiteral("10:%1:%2.1234").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("10:%1:%2.1234")
+      .arg(i / 60, 2, 10, QLatin1Char('0'))
+      .arg(i % 60, 2, 10, QLatin1Char('0'));
 }
 
 // A Timy finish (channel 1) or start (channel 0) line as the timer prints it.
@@ -270,7 +272,8 @@ TEST_F(TransportTest, StopBitsOtherThanOneOrTwoRefuseToConnect) {
     CreateSerial(nullptr, nullptr, false);
     ADD_FAILURE() << "no error";
   } catch (const ESerialError& e) {
-    EXPECT_EQ(e.Message(), "Invalid number of stop bits detected.  Run setup to properly configure the timer.");
+    EXPECT_EQ(e.Message(),
+              "Invalid number of stop bits detected.  Run setup to properly configure the timer.");
   }
 }
 

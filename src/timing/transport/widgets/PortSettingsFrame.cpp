@@ -43,7 +43,8 @@ class TPortSettingsFrame::TComboChoice : public IChoiceControl {
 // A radio group whose items are set at run time.
 class TPortSettingsFrame::TRadioChoice : public IChoiceControl {
  public:
-  TRadioChoice(QGroupBox* group, const QStringList& items) : fGroup(group), fButtons(new QButtonGroup(group)) {
+  TRadioChoice(QGroupBox* group, const QStringList& items)
+      : fGroup(group), fButtons(new QButtonGroup(group)) {
     new QVBoxLayout(fGroup);
     SetItems(items);
   }
@@ -111,10 +112,12 @@ TPortSettingsFrame::TPortSettingsFrame(QWidget* parent) : QGroupBox(tr("Port Set
   baudLabel->setBuddy(baudEdit);
   fBaudRate = std::make_unique<TComboChoice>(baudEdit, baudLabel);
 
-  fDataBits = std::make_unique<TRadioChoice>(RadioGroup("DataBits", tr("Data Bits"), this), QStringList{"7", "8"});
-  fStopBits = std::make_unique<TRadioChoice>(RadioGroup("StopBits", tr("Stop Bits"), this), QStringList{"1", "2"});
-  fParity =
-      std::make_unique<TRadioChoice>(RadioGroup("Parity", tr("Parity"), this), QStringList{"Even", "None", "Odd"});
+  fDataBits =
+      std::make_unique<TRadioChoice>(RadioGroup("DataBits", tr("Data Bits"), this), QStringList{"7", "8"});
+  fStopBits =
+      std::make_unique<TRadioChoice>(RadioGroup("StopBits", tr("Stop Bits"), this), QStringList{"1", "2"});
+  fParity = std::make_unique<TRadioChoice>(RadioGroup("Parity", tr("Parity"), this),
+                                           QStringList{"Even", "None", "Odd"});
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(fPortLabel, 0, 0);
