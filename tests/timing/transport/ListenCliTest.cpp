@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -80,12 +81,9 @@ TEST(ListenCli, StopsAfterItsTimeAndReportsALinkGoingDown) {
   EXPECT_EQ(r.rc, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.last(), "# events 0");
 
-  std::thread cable([&] {
-    QThread::msleep(300);
-    pty.Kill();
-  });
+  // The cable goes while the command listens (socat belongs to this thread's event loop).
+  QTimer::singleShot(300, [&] { pty.Kill(); });
   r = Listen({"--timer", "tdc", "--master", "--port", pty.PortA(), "--seconds", "10"});
-  cable.join();
   EXPECT_EQ(r.rc, 1);
   EXPECT_TRUE(r.out.join("\n").contains("link down")) << r.out.join("\n").toStdString();
   EXPECT_TRUE(r.err.contains("Serial communication terminated.  Timer is now off-line."))
@@ -93,9 +91,10 @@ TEST(ListenCli, StopsAfterItsTimeAndReportsALinkGoingDown) {
 }
 
 TEST(ListenCli, Failures) {
-  TRun r = Listen({"--timer", "timy", "--port", "/nonexistent/ttyNone"});
+  const QString missing = MissingPort("ttyNone");
+  TRun r = Listen({"--timer", "timy", "--port", missing});
   EXPECT_EQ(r.rc, 1);
-  EXPECT_EQ(r.err, "gatelog-cli listen: /nonexistent/ttyNone: Serial port does not exist.\n");
+  EXPECT_EQ(r.err, "gatelog-cli listen: " + missing + ": Serial port does not exist.\n");
 
   for (const QStringList& args : {QStringList{"--port", "/dev/null"}, QStringList{"--timer", "timy"},
                                   QStringList{"--timer", "nosuch", "--port", "x"},

@@ -94,6 +94,11 @@ void TPtyPair::Kill() {
   fFd = -1;
 }
 
+QString MissingPort(const char* name) {
+  static QTemporaryDir dir;
+  return dir.filePath(QStringLiteral("missing/") + QLatin1String(name));
+}
+
 void EnsureCoreApp() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;

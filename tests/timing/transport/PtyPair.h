@@ -29,7 +29,7 @@ class TPtyPair {
   QByteArray Read(int count, int timeoutMs);
   // Reads until the bytes end with a CR, at most timeoutMs.
   QByteArray ReadLine(int timeoutMs);
-  // Ends socat: both ports vanish.
+  // Ends socat: both ports vanish. On the thread that made the pair (socat is its process).
   void Kill();
 
  private:
@@ -41,6 +41,10 @@ class TPtyPair {
   bool fOk = false;
   QString fError;
 };
+
+// A device path that does not exist, unique to this process (the port layer locks devices by
+// path, so two test processes must not try the same one at once).
+QString MissingPort(const char* name);
 
 // Creates the application object once (the transports need an event loop).
 void EnsureCoreApp();

@@ -130,7 +130,7 @@ TEST_F(SerialPortTest, AVanishedPortIsAnError) {
 TEST(SerialPort, OpenErrors) {
   EnsureCoreApp();
   TSerialPort port;
-  port.Connect("/nonexistent/ttyX");
+  port.Connect(MissingPort("ttyX"));
   EXPECT_EQ(port.LastError(), TSerialPort::kErrNoDevice);
   EXPECT_EQ(port.LastErrorDesc(), "Serial port does not exist.");
   port.Config(9600, 8, 'N', 0, false, false);

@@ -249,18 +249,18 @@ TEST_F(TransportTest, NoPortOrAPortNotAvailableYet) {
 }
 
 TEST_F(TransportTest, AMissingPortIsShownAndGivesNoTransport) {
-  UsePort("/nonexistent/ttyGone");
+  UsePort(MissingPort("ttyGone"));
   EXPECT_EQ(CreateSerial(nullptr, nullptr, false), nullptr);
-  EXPECT_EQ(Told(), QStringList{"/nonexistent/ttyGone: Serial port does not exist."});
+  EXPECT_EQ(Told(), QStringList{MissingPort("ttyGone") + ": Serial port does not exist."});
 
   // A missing scoreboard port fails the whole transport; the timer's thread is stopped.
   TPtyPair pty;
   ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
   prompt.ClearLog();
   UsePort(pty.PortA());
-  store.WriteString("Setup Dialog", "Scoreboard Port", "/nonexistent/ttyBoard");
+  store.WriteString("Setup Dialog", "Scoreboard Port", MissingPort("ttyBoard"));
   EXPECT_EQ(CreateSerial(nullptr, nullptr, false), nullptr);
-  EXPECT_EQ(Told(), QStringList{"/nonexistent/ttyBoard: Serial port does not exist."});
+  EXPECT_EQ(Told(), QStringList{MissingPort("ttyBoard") + ": Serial port does not exist."});
 }
 
 TEST_F(TransportTest, StopBitsOtherThanOneOrTwoRefuseToConnect) {
@@ -478,7 +478,7 @@ TEST_F(TransportTest, TheLinksAreConnectedByTheCallback) {
 
 TEST_F(TransportTest, KillThreadAndTheConnectFormThatFreesOnFailure) {
   auto thread = std::make_unique<TSerialThread>();
-  EXPECT_THROW(TSerialThread::Connect(thread, "/nonexistent/ttyQ", 9600, 8, 'N', 0, false, false),
+  EXPECT_THROW(TSerialThread::Connect(thread, MissingPort("ttyQ"), 9600, 8, 'N', 0, false, false),
                ESerialThreadError);
   EXPECT_EQ(thread, nullptr);
 
