@@ -113,10 +113,16 @@ bool TBaseSerial::DispatchLines() {
 void TBaseSerial::Dispatch(const TReceivedLine& line) {
   const std::shared_ptr<bool> alive = fAlive;
   fCurrentLine = line;
+  // Copies of the handlers run: a handler may free the transport.
+  const auto onDispatchLine = OnDispatchLine;
+  const TTimingEventHandlers handlers = Handlers;
+  const TFieldLengths lengths = fLengths;
+  QStringList* const startTimes = fStartTimes;
+  QStringList* const finishTimes = fFinishTimes;
   try {
-    if (OnDispatchLine) OnDispatchLine(line);
+    if (onDispatchLine) onDispatchLine(line);
     if (!*alive) return;
-    DispatchEventLine(line.line, fLengths, Handlers, fStartTimes, fFinishTimes);
+    DispatchEventLine(line.line, lengths, handlers, startTimes, finishTimes);
   } catch (const EGatelogError& e) {
     // The timing event's handling ends here; the next line is dispatched as usual.
     if (*alive) fCurrentLine.reset();

@@ -188,7 +188,8 @@ void TSerial::LinkDown() {
   }
   StopPoll();
   // Last: the console takes the timer off line and may free this transport.
-  if (OnSerialAbort) OnSerialAbort(*this);
+  const auto onSerialAbort = OnSerialAbort;
+  if (onSerialAbort) onSerialAbort(*this);
 }
 
 std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* finishTimes, bool timerB,

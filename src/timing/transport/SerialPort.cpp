@@ -164,9 +164,15 @@ void TSerialPort::SendString(const QByteArray& data) {
     SetErrorFromPort();
     return;
   }
-  if (!fPort->waitForBytesWritten(fDeadlockTimeout)) {
-    const auto e = fPort->error();
-    fLastError = e == QSerialPort::NoError || e == QSerialPort::TimeoutError ? kErrTimeout : MapError(e);
+  // Each wait writes what the port takes at the moment: wait until all has gone.
+  const QDeadlineTimer deadline(fDeadlockTimeout);
+  while (fPort->bytesToWrite() > 0) {
+    const qint64 remaining = deadline.remainingTime();
+    if (remaining <= 0 || !fPort->waitForBytesWritten(static_cast<int>(remaining))) {
+      const auto e = fPort->error();
+      fLastError = e == QSerialPort::NoError || e == QSerialPort::TimeoutError ? kErrTimeout : MapError(e);
+      return;
+    }
   }
 }
 

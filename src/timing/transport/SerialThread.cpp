@@ -22,10 +22,14 @@ void OnMainThread(F&& f) {
 
 TSerialThread::TSerialThread() : fSerial(std::make_unique<TSerialPort>()) {
   GL_ASSERT(QCoreApplication::instance() != nullptr);
+  fSerial->SetDeadlockTimeout(kSendTimeoutMs);
   // The terminate handler runs on the main thread after run() has returned; a thread freed
   // meanwhile (KillThread) is simply gone.
+  // A copy of the handler runs: it may free the thread.
   connect(this, &QThread::finished, QCoreApplication::instance(), [self = QPointer<TSerialThread>(this)] {
-    if (self && self->OnTerminate) self->OnTerminate(*self);
+    if (!self) return;
+    const auto handler = self->OnTerminate;
+    if (handler) handler(*self);
   });
 }
 
@@ -76,6 +80,11 @@ void TSerialThread::KillThread(std::unique_ptr<TSerialThread>& thread, bool& ter
     terminated = thread->isFinished();
   }
   thread.reset();
+}
+
+void TSerialThread::SetSendTimeout(int ms) {
+  GL_ASSERT(!isRunning());
+  fSerial->SetDeadlockTimeout(ms);
 }
 
 void TSerialThread::Start() {
@@ -156,7 +165,9 @@ void TSerialThread::Execute() {
     if (OnNewString) OnNewString(text, -1);
     if (OnSyncString)
       OnMainThread([self = QPointer<TSerialThread>(this), text] {
-        if (self && self->OnSyncString) self->OnSyncString(text);
+        if (!self) return;
+        const auto handler = self->OnSyncString;
+        if (handler) handler(text);
       });
   }
 }

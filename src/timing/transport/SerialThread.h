@@ -29,6 +29,7 @@ class TSerialThread : public QThread {
  public:
   // Receive timeout of one read.
   static constexpr int kReceiveTimeoutMs = 500;
+  static constexpr int kSendTimeoutMs = 5000;
 
   TSerialThread();
   // Asks the thread to stop and waits for it.
@@ -47,6 +48,9 @@ class TSerialThread : public QThread {
   // Detaches the terminate handler; unless terminated, asks the thread to stop, waits and
   // sets terminated from its state; frees the thread.
   static void KillThread(std::unique_ptr<TSerialThread>& thread, bool& terminated);
+
+  // How long a send may wait for the port (5000 ms); set before Start.
+  void SetSendTimeout(int ms);
 
   // Starts reading (the thread is created suspended).
   void Start();

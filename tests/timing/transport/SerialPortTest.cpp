@@ -108,6 +108,18 @@ TEST_F(SerialPortTest, SendAndOutputQueue) {
   EXPECT_EQ(pty.Read(line.size(), 1000), line);
 }
 
+TEST_F(SerialPortTest, ASendThatCannotLeaveTimesOut) {
+  // Nobody reads the device's side: the buffers fill up and the send waits for its timeout.
+  port.SetDeadlockTimeout(100);
+  const QByteArray block(64 * 1024, 'x');
+  int sends = 0;
+  do {
+    port.SendString(block);
+  } while (port.LastError() == 0 && ++sends < 64);
+  EXPECT_EQ(port.LastError(), TSerialPort::kErrTimeout);
+  EXPECT_GT(port.SendingData(), 0) << "bytes still waiting to go out";
+}
+
 TEST_F(SerialPortTest, AReceiveWaitEndsAtTheBreakCheck) {
   bool stop = false;
   port.SetBreakCheck([&] { return stop; });

@@ -476,6 +476,48 @@ TEST_F(TransportTest, TheLinksAreConnectedByTheCallback) {
                ESerialThreadError);
 }
 
+TEST_F(TransportTest, AnExceptionEndsTheReaderThreadWithItsMessage) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
+  auto thread = std::make_unique<TSerialThread>();
+  thread->Connect(pty.PortA(), 9600, 8, 'N', 0, false, false);
+  thread->OnNewString = [](const QString&, int) { throw std::runtime_error("out of memory"); };
+  bool terminatedOnMain = false;
+  int returnValue = -1;
+  QString errMsg;
+  thread->OnTerminate = [&](TSerialThread& t) {
+    terminatedOnMain = IsMainThread() && &t == thread.get();
+    returnValue = t.ReturnValue();
+    errMsg = t.ErrMsg();
+    thread.reset();  // the handler may free the thread
+  };
+  thread->Start();
+  ASSERT_TRUE(pty.Write("a line\r"));
+  ASSERT_TRUE(WaitFor([&] { return thread == nullptr; }, 3000));
+  EXPECT_TRUE(terminatedOnMain);
+  EXPECT_EQ(returnValue, 1);
+  EXPECT_EQ(errMsg, "Unexpected exception in TSerialThread.Execute.");
+  EXPECT_EQ(Told(), QStringList{"Unexpected exception in TSerialThread.Execute."});
+}
+
+TEST_F(TransportTest, ASendThatTimesOutEndsTheReaderThread) {
+  TPtyPair pty;  // its device side never reads
+  ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
+  auto thread = std::make_unique<TSerialThread>();
+  thread->Connect(pty.PortA(), 9600, 8, 'N', 0, false, false);
+  thread->SetSendTimeout(100);
+  thread->OnCheck4Data = [] { return QString(64 * 1024, QLatin1Char('x')); };
+  bool ended = false;
+  thread->OnTerminate = [&](TSerialThread&) { ended = true; };
+  thread->Start();
+  ASSERT_TRUE(WaitFor([&] { return ended; }, 5000));
+  const QString message =
+      pty.PortA() + ": Timeout sending data to serial port.\nPlease check that the serial port is working.";
+  EXPECT_EQ(thread->ErrMsg(), message);
+  EXPECT_EQ(Told(), QStringList{message});
+  EXPECT_EQ(thread->ReturnValue(), 0);
+}
+
 TEST_F(TransportTest, KillThreadAndTheConnectFormThatFreesOnFailure) {
   auto thread = std::make_unique<TSerialThread>();
   EXPECT_THROW(TSerialThread::Connect(thread, MissingPort("ttyQ"), 9600, 8, 'N', 0, false, false),
