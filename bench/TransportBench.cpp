@@ -1,9 +1,10 @@
 // Dispatch latency of the serial transport: a writer thread plays an ALGE Timy on one end of a
 // pseudo-terminal pair (socat); the transport reads the other end through its reader thread
 // and dispatches on the main thread's event loop. For each line, the delay from its write to
-// its finish event is measured: a steady 5 lines a second, and a burst of 100 lines in one
-// write. Counters: p50, p99 and max in milliseconds; for the burst also the time until the
-// last line was dispatched.
+// its finish event is measured: a steady 5 lines a second, and bursts of 100 lines in one
+// write. Counters: p50, p99 and max in milliseconds; for the bursts also the slowest burst's
+// time from its write to its last line's event (drain) and from its first line's event to its
+// last (backlog: what the dispatch pace costs).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -49,12 +51,19 @@ double Percentile(std::vector<double> v, double p) {
 
 struct TResult {
   std::vector<double> latencyMs;
-  double drainMs = 0;  // first write to last dispatch
+  double drainMs = 0;    // the slowest write: its write to the dispatch of its last line
+  double backlogMs = 0;  // the slowest write: its first line's dispatch to its last line's
   bool ok = false;
 };
 
-// Writes `lines` lines, `perWrite` at a time, every intervalMs, and measures each line's delay.
-TResult Measure(int lines, int perWrite, int intervalMs) {
+// One write of `lines` lines at `atMs` after the start.
+struct TWrite {
+  int atMs;
+  int lines;
+};
+
+// Plays the schedule and measures each line's delay from its write to its event.
+TResult Measure(const std::vector<TWrite>& schedule) {
   TResult result;
   EnsureCoreApp();
   TPtyPair pty;
@@ -66,37 +75,46 @@ TResult Measure(int lines, int perWrite, int intervalMs) {
   std::unique_ptr<TBaseSerial> serial = CreateSerial(nullptr, nullptr, false);
   if (!serial) return result;
 
+  int lines = 0;
+  std::vector<int> writeOf;  // line -> its write
+  for (size_t w = 0; w < schedule.size(); ++w)
+    for (int j = 0; j < schedule[w].lines; ++j, ++lines) writeOf.push_back(static_cast<int>(w));
   QHash<QString, int> index;
   for (int i = 0; i < lines; ++i) index.insert(TimeOf(i), i);
-  std::vector<std::atomic<int64_t>> written(static_cast<size_t>(lines));
+  std::vector<std::atomic<int64_t>> written(schedule.size());
+  std::vector<int64_t> firstDispatch(schedule.size(), 0), lastDispatch(schedule.size(), 0);
   int dispatched = 0;
-  int64_t lastDispatch = 0;
   serial->Handlers.OnSerialFinish = [&](const QString& time, int) {
     const int64_t now = NowUs();
     const int i = index.value(time, -1);
     if (i < 0) return;
-    result.latencyMs.push_back(static_cast<double>(now - written[static_cast<size_t>(i)].load()) / 1000.0);
+    const size_t w = static_cast<size_t>(writeOf[static_cast<size_t>(i)]);
+    result.latencyMs.push_back(static_cast<double>(now - written[w].load()) / 1000.0);
+    if (firstDispatch[w] == 0) firstDispatch[w] = now;
+    lastDispatch[w] = now;
     ++dispatched;
-    lastDispatch = now;
   };
   Spin(300);  // the reader is waiting for input
 
   std::thread writer([&] {
-    for (int i = 0; i < lines; i += perWrite) {
+    const TClock::time_point start = TClock::now();
+    int line = 0;
+    for (size_t w = 0; w < schedule.size(); ++w) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(schedule[w].atMs));
       QByteArray chunk;
-      const int64_t at = NowUs();
-      for (int j = i; j < std::min(lines, i + perWrite); ++j) {
-        written[static_cast<size_t>(j)].store(at);
-        chunk += TimyFinish(j);
-      }
+      for (int j = 0; j < schedule[w].lines; ++j) chunk += TimyFinish(line++);
+      written[w].store(NowUs());
       pty.Write(chunk);
-      if (intervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
   });
-  const int64_t first = NowUs();
-  WaitFor([&] { return dispatched == lines; }, lines * std::max(intervalMs, 1) + 5000);
+  WaitFor([&] { return dispatched == lines; }, schedule.back().atMs + 10000);
   writer.join();
-  result.drainMs = static_cast<double>(lastDispatch - first) / 1000.0;
+  for (size_t w = 0; w < schedule.size(); ++w) {
+    result.drainMs =
+        std::max(result.drainMs, static_cast<double>(lastDispatch[w] - written[w].load()) / 1000.0);
+    result.backlogMs =
+        std::max(result.backlogMs, static_cast<double>(lastDispatch[w] - firstDispatch[w]) / 1000.0);
+  }
   result.ok = dispatched == lines;
   return result;
 }
@@ -112,18 +130,32 @@ void Report(benchmark::State& state, const TResult& r) {
   state.counters["max_ms"] = Percentile(r.latencyMs, 1.0);
 }
 
+// The writes fall at random moments of the 100 ms poll (fixed seed: the same run each time).
+int Jitter(std::mt19937& random) {
+  return std::uniform_int_distribution<int>(0, 99)(random);
+}
+
+// 100 lines, one every 200 ms on average.
 void BM_LatencySteady5PerSecond(benchmark::State& state) {
-  for (auto _ : state) Report(state, Measure(100, 1, 200));
+  std::mt19937 random(12);
+  std::vector<TWrite> schedule;
+  for (int i = 0; i < 100; ++i) schedule.push_back({i * 200 + Jitter(random), 1});
+  for (auto _ : state) Report(state, Measure(schedule));
 }
 BENCHMARK(BM_LatencySteady5PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Ten bursts of 100 lines in one write, half a second apart.
 void BM_LatencyBurst100(benchmark::State& state) {
+  std::mt19937 random(34);
+  std::vector<TWrite> schedule;
+  for (int k = 0; k < 10; ++k) schedule.push_back({k * 500 + Jitter(random), 100});
   for (auto _ : state) {
-    const TResult r = Measure(100, 100, 0);
+    const TResult r = Measure(schedule);
     Report(state, r);
     state.counters["drain_ms"] = r.drainMs;
+    state.counters["backlog_ms"] = r.backlogMs;
   }
 }
-BENCHMARK(BM_LatencyBurst100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LatencyBurst100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
