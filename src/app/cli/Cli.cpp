@@ -2,6 +2,7 @@
 
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
+#include "app/cli/CmdListen.h"
 #include "app/cli/CmdProgram.h"
 
 #include "common/Exception.h"
@@ -30,6 +31,9 @@ const std::vector<TCliCommand>& CliCommands() {
        "--timer MODEL [--master] [--timer-b] [--dual] [--settings FILE] [--start CH] [--finish CH] "
        "[--split CH]... [FILE|-]",
        "show what the program makes of a timer's lines", CmdDecode},
+      {"listen",
+       "--timer MODEL --port PATH [--master] [--timer-b] [--settings FILE] [--raw] [--count N] [--seconds S]",
+       "print the events a timer sends on its port (cable check)", CmdListen},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
   };
   return commands;

@@ -15,8 +15,6 @@
 #include "timing/protocols/EventLine.h"
 #include "timing/protocols/Timers.h"
 
-namespace {
-
 // Short names a timing crew types for the models.
 ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
   static const std::array<std::pair<const char*, const char*>, 8> aliases = {{{"comet", "Alge Comet"},
@@ -40,6 +38,8 @@ ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
   throw ECliUsage{
       QStringLiteral("unknown timer model \"%1\" (one of: %2)").arg(model, TimerNames().join(", "))};
 }
+
+namespace {
 
 int TakeChannel(QStringList& args, const QString& option, int current) {
   const auto value = TakeOption(args, option);

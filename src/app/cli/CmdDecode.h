@@ -3,4 +3,10 @@
 
 #include "app/cli/Cli.h"
 
+class ITimer;
+
 int CmdDecode(TCliContext& ctx);
+
+// The timer model a crew names ("timy", "tdc", "Alge S4", …; --master for the Master
+// variant, timerB for the Timer B copy). Unknown names are usage errors.
+ITimer* ResolveTimer(const QString& model, bool master, bool timerB);

@@ -1,0 +1,130 @@
+#pragma once
+// The common base of the transports: one timer (and optionally one scoreboard) behind a
+// queue of timing event lines. The reading side (a reader thread, a device callback, a
+// network connection) passes each raw line through the timer model's filter into the queue
+// (FilterIncoming); the main thread dispatches the queued lines to the timing events, one
+// line per dispatch, and serves the scoreboard queue on its 100 ms poll.
+//
+// Pace: the poll dispatches one line; while more lines wait, the next one is dispatched on
+// the next turn of the event loop, so a burst drains at once instead of at ten lines a
+// second. A handler that opens a question (a nested event loop) is never re-entered: lines
+// arriving meanwhile wait until it returns.
+//
+// Handlers and OnSerialAbort may free the transport; it then touches nothing of itself.
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "common/Exception.h"
+#include "timing/protocols/EventLine.h"
+#include "timing/protocols/TimerFilter.h"
+#include "timing/scoreboard/ScoreBdClass.h"
+#include "timing/scoreboard/ScoreboardQueue.h"
+
+GL_EXCEPTION(ESerialError, EGatelogError);
+
+// One timing event line of the queue.
+struct TReceivedLine {
+  QString line;        // the filter's output
+  QDateTime received;  // when the reading side got the raw line (local time)
+};
+
+class TBaseSerial : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPollIntervalMs = 100;
+
+  // Reads the display settings, takes the current scoreboard model's line builder and the
+  // timer's filter (timer B's when timerB) and starts the poll. The time lists (not owned,
+  // may be nullptr) receive every start and finish time dispatched.
+  TBaseSerial(QStringList* startTimes, QStringList* finishTimes, bool timerB,
+              TScoreboardQueue::TClock scoreboardClock = {});
+  ~TBaseSerial() override;
+  TBaseSerial(const TBaseSerial&) = delete;
+  TBaseSerial& operator=(const TBaseSerial&) = delete;
+
+  // The seven timing events (main thread).
+  TTimingEventHandlers Handlers;
+  // Raised once the timer link is down and every line received before has been dispatched.
+  std::function<void(TBaseSerial& sender)> OnSerialAbort;
+  // Called with every line taken from the queue just before it is dispatched (main thread).
+  std::function<void(const TReceivedLine& line)> OnDispatchLine;
+
+  // While set, every line taken from the queue is discarded (the console sets it for the
+  // first half second on line, to drop what the timer had buffered).
+  bool IgnoreData() const { return fIgnoreData; }
+  void SetIgnoreData(bool ignore) { fIgnoreData = ignore; }
+
+  // The reading side's handler (any thread): the raw line goes through the timer's filter;
+  // a non-empty result is queued.
+  void FilterIncoming(const QString& text, int sequence);
+
+  // Queues an item for the scoreboard (Scoreboard queue).
+  void SendToScoreboard(const QString& time, const QString& bib, const QString& rank, TSBStringType type,
+                        int split);
+  void SendToScoreboard(const QString& time, const QString& bib, const QString& rank, bool runResult);
+
+  // Builds the scoreboard line into ScoreboardStr(); the transports send it on.
+  virtual void SendScoreboardLine(const QString& time, const QString& bib, const QString& rank,
+                                  const QString& type);
+  virtual bool IsUsbTimer() const { return false; }
+  // A notification for a network peer; nothing in the base.
+  virtual void SendString(const QString& str);
+  // Shows a bib on the timer; nothing in the base.
+  virtual void SetTimerBib(const QString& bib, bool start);
+
+  bool TimerB() const { return fTimerB; }
+  int PendingLines() const;
+  // The line being dispatched (inside a handler); nullptr otherwise.
+  const TReceivedLine* CurrentLine() const { return fCurrentLine ? &*fCurrentLine : nullptr; }
+  const QString& ScoreboardStr() const { return fScoreboardStr; }
+  TScoreboardQueue& ScoreboardQueue() { return fScoreboardQueue; }
+  const TTimerFilter& Filter() const { return *fSerialFilter; }
+  const TScoreboardDisplay& Display() const { return fScoreboardQueue.Display(); }
+  bool PollActive() const { return fTimer.isActive(); }
+
+ protected:
+  // The poll's handler: one line, then the scoreboard queue.
+  virtual void PollTick();
+  // A turn of the event loop while lines wait: one more line.
+  virtual void NextTurn();
+  // Takes one line and dispatches it (or, while IgnoreData, discards every queued line).
+  // False when the transport was freed meanwhile. Does nothing while a dispatch is running.
+  bool DispatchLines();
+  bool Dispatching() const { return fDispatching; }
+  void StopPoll();
+  void ServeScoreboard() { fScoreboardQueue.Serve(); }
+
+ private:
+  std::optional<TReceivedLine> TakeLine();
+  void Dispatch(const TReceivedLine& line);
+
+  QStringList* fStartTimes;
+  QStringList* fFinishTimes;
+  bool fTimerB;
+  TScoreBdMapper fScoreBdMapper;
+  std::unique_ptr<TTimerFilter> fSerialFilter;
+  TFieldLengths fLengths;
+
+  mutable QMutex fStringListLock;
+  std::deque<TReceivedLine> fStringList;
+
+  TScoreboardQueue fScoreboardQueue;
+  QString fScoreboardStr;
+  bool fIgnoreData = false;
+  bool fDispatching = false;
+  std::optional<TReceivedLine> fCurrentLine;
+  QTimer fTimer;     // the 100 ms poll
+  QTimer fNextTurn;  // zero-interval single shot while lines wait
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+};

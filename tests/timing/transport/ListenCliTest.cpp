@@ -1,0 +1,107 @@
+// gatelog-cli listen on a real pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
+
+#include "PtyPair.h"
+#include "QtPrinters.h"
+#include "TimerLines.h"
+#include "app/cli/Cli.h"
+
+namespace {
+
+struct TRun {
+  int rc;
+  QStringList out;
+  QString err;
+};
+
+TRun Listen(const QStringList& args) {
+  EnsureCoreApp();
+  QString out, err;
+  QTextStream o(&out), e(&err);
+  const int rc = RunCli(QStringList{"listen"} + args, o, e);
+  o.flush();
+  e.flush();
+  return {rc, out.split('\n', Qt::SkipEmptyParts), err};
+}
+
+// An event line: the receive time, then the event.
+const QRegularExpression kEventLine(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d\d  (.*)$)"));
+
+QStringList Events(const TRun& r) {
+  QStringList events;
+  for (const QString& l : r.out) {
+    const auto m = kEventLine.match(l);
+    if (m.hasMatch()) events.append(m.captured(1));
+  }
+  return events;
+}
+
+}  // namespace
+
+TEST(ListenCli, PrintsEachEventWithItsReceiveTime) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
+  std::thread timer([&] {
+    QThread::msleep(300);  // the port is open by then
+    pty.Write((AlgeLine(" ", "0001", "C0", "10:00:01.2340") + "\r" +
+               AlgeLine(" ", "0001", "C1", "10:00:31.2340") + "\r\n" +
+               AlgeLine(" ", "0012", "C0", "10:00:01.234") + "\r")
+                  .toLatin1());
+  });
+  const TRun r =
+      Listen({"--timer", "timy", "--port", pty.PortA(), "--raw", "--count", "3", "--seconds", "10"});
+  timer.join();
+  ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+  ASSERT_FALSE(r.out.isEmpty());
+  EXPECT_EQ(r.out.first(), "# listening on " + pty.PortA() +
+                               ": Alge Timy, baud rate 9600, data bits 8, parity None, stop bits 1; start 0, "
+                               "finish 1, splits - - - - -");
+  const QStringList events = Events(r);
+  const QStringList decoded = events.filter(QRegularExpression("^(?!raw )"));
+  EXPECT_EQ(decoded,
+            QStringList({"start 10:00:01.2340", "finish 10:00:31.2340",
+                         "error: Invalid time received from the Alge Timy.  Ensure the timer is running "
+                         "the Backup or Stopwatch program and the precision is 1/10000."}));
+  EXPECT_EQ(events.filter(QRegularExpression("^raw ")).size(), 3);
+  EXPECT_EQ(r.out.last(), "# events 3");
+  EXPECT_TRUE(r.err.isEmpty()) << "the timer's error line is printed once: " << r.err.toStdString();
+}
+
+TEST(ListenCli, StopsAfterItsTimeAndReportsALinkGoingDown) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
+  TRun r = Listen({"--timer", "Alge S4", "--port", pty.PortA(), "--seconds", "0.3"});
+  EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.last(), "# events 0");
+
+  // The cable goes while the command listens (socat belongs to this thread's event loop).
+  QTimer::singleShot(300, [&] { pty.Kill(); });
+  r = Listen({"--timer", "tdc", "--master", "--port", pty.PortA(), "--seconds", "10"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_TRUE(r.out.join("\n").contains("link down")) << r.out.join("\n").toStdString();
+  EXPECT_TRUE(r.err.contains("Serial communication terminated.  Timer is now off-line."))
+      << r.err.toStdString();
+}
+
+TEST(ListenCli, Failures) {
+  const QString missing = MissingPort("ttyNone");
+  TRun r = Listen({"--timer", "timy", "--port", missing});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.err, "gatelog-cli listen: " + missing + ": Serial port does not exist.\n");
+
+  for (const QStringList& args : {QStringList{"--port", "/dev/null"}, QStringList{"--timer", "timy"},
+                                  QStringList{"--timer", "nosuch", "--port", "x"},
+                                  QStringList{"--timer", "timy", "--port", "x", "--count", "0"},
+                                  QStringList{"--timer", "timy", "--port", "x", "--seconds", "-1"},
+                                  QStringList{"--timer", "timy", "--port", "x", "extra"}}) {
+    r = Listen(args);
+    EXPECT_EQ(r.rc, 2) << args.join(' ').toStdString();
+  }
+}
