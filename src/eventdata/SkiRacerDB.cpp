@@ -117,6 +117,13 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
     : TFileEventDB(scope == TConnectionScope::Shared ? &FileEvent() : nullptr),
       fFileName(dbName),
       fPrivate(scope == TConnectionScope::Private) {
+  if (fPrivate) {
+    // Another thread's object: its own connection to an existing file, and none of the
+    // main thread's process-wide state.
+    GL_ASSERT(mode == dmOpenReadWrite);
+    OpenFile(scope);
+    return;
+  }
   if (mode == dmOpenReadWrite && gCopyMode) {
     // A copy source: the file is copied as a whole later; nothing is opened.
     fSrcForCopy = true;
@@ -134,10 +141,9 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
     case dmCreateCopy: {
       if (gShared && SamePath(gShared->db.Path(), dbName)) gShared.reset();
       WriteNewDatabaseFile(dbName, QString(), [](TSqliteConnection&) {});
-      auto conn = std::make_shared<TEventConnection>();
-      conn->db = OpenEventFile(dbName);
-      if (!fPrivate) gShared = conn;
-      fConn = conn;
+      gShared = std::make_shared<TEventConnection>();
+      gShared->db = OpenEventFile(dbName);
+      fConn = gShared;
       gCopyMode = true;
       break;
     }
@@ -171,7 +177,7 @@ void TSkiRacerDB::OpenFile(TConnectionScope scope) {
     ReadFile();
   } catch (...) {
     // A file that cannot be read is not kept open for the next one who asks.
-    if (madeHere && gShared == fConn) gShared.reset();
+    if (madeHere && scope == TConnectionScope::Shared && gShared == fConn) gShared.reset();
     fConn.reset();
     throw;
   }
@@ -188,13 +194,16 @@ void TSkiRacerDB::ReadFile() {
 }
 
 TSkiRacerDB::~TSkiRacerDB() {
-  if (gInstance == this) {
-    gInstance = nullptr;
-    gInstanceCount = 0;
+  bool copyMode = false;
+  if (!fPrivate) {
+    if (gInstance == this) {
+      gInstance = nullptr;
+      gInstanceCount = 0;
+    }
+    if (fSrcForCopy) return;
+    copyMode = gCopyMode;
+    gCopyMode = false;
   }
-  if (fSrcForCopy) return;
-  const bool copyMode = gCopyMode;
-  gCopyMode = false;
   if (!fConn) return;
   try {
     // What is still open is rolled back first, so that the bookkeeping below never commits
@@ -209,7 +218,7 @@ TSkiRacerDB::~TSkiRacerDB() {
   }
   if (fConn->txOwner == this) fConn->txOwner = nullptr;
   if (fForceClose) {
-    if (gShared == fConn) gShared.reset();
+    if (!fPrivate && gShared == fConn) gShared.reset();
     fConn->db.Close();
   }
   fConn.reset();
