@@ -399,6 +399,21 @@ TFieldMap MakeForerunnerMap() {
 // Text of a column without a QString allocation for plain ASCII (nearly every value).
 void ReadText(const TFieldMapRecord& f, const TSqliteStatement& st, int col, void* p) {
   sqlite3_stmt* h = st.Handle();
+  if (f.fmrIntegerText && sqlite3_column_type(h, col) == SQLITE_INTEGER) {
+    // The bib: stored as a number, read as its digits without SQLite's text conversion.
+    char16_t digits[24];
+    int64_t v = sqlite3_column_int64(h, col);
+    const bool negative = v < 0;
+    uint64_t u = negative ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    int at = 24;
+    do {
+      digits[--at] = static_cast<char16_t>(u'0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (negative) digits[--at] = u'-';
+    f.fSetText(p, QStringView(digits + at, 24 - at));
+    return;
+  }
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, col));
   const int n = sqlite3_column_bytes(h, col);
   if (!text || n == 0) {
@@ -574,8 +589,18 @@ void CheckConstraint(const QString& column, const TDbValue& value, TConstraintDS
 }
 
 TBoundMap::TBoundMap(const TFieldMap& map, const TSqliteStatement& st) : fMap(&map) {
+  // Names compared as SQLite does (ASCII, any case), without making strings of them.
+  sqlite3_stmt* h = st.Handle();
+  const int count = sqlite3_column_count(h);
   fColumns.reserve(map.size());
-  for (const TFieldMapRecord& f : map) fColumns.push_back(st.ColumnIndex(QString::fromLatin1(f.fmrName)));
+  for (const TFieldMapRecord& f : map) {
+    int found = -1;
+    for (int c = 0; c < count && found < 0; ++c) {
+      const char* name = sqlite3_column_name(h, c);
+      if (name && sqlite3_stricmp(name, f.fmrName) == 0) found = c;
+    }
+    fColumns.push_back(found);
+  }
 }
 
 void TBoundMap::Read(const TSqliteStatement& st, void* row) const {
@@ -586,11 +611,14 @@ void TBoundMap::Read(const TSqliteStatement& st, void* row) const {
 
 void ReadField(const TFieldMapRecord& f, const TSqliteStatement& st, int col, void* row) {
   void* p = f.fmrValPtr(row);
+  if (f.fmrType == TFieldType::ftString) {
+    ReadText(f, st, col, p);  // NULL reads as no text
+    return;
+  }
   sqlite3_stmt* h = st.Handle();
   const bool isNull = sqlite3_column_type(h, col) == SQLITE_NULL;
   switch (f.fmrType) {
     case TFieldType::ftString:
-      ReadText(f, st, col, p);
       return;
     case TFieldType::ftInteger:
       f.fSetInt(p, isNull ? (f.fmrHasNull ? f.fmrIntegerNull : 0) : sqlite3_column_int64(h, col));

@@ -13,8 +13,14 @@
 
 namespace {
 
-// Main thread only: the process-wide connection, the shared object and the mode flags.
-std::shared_ptr<TEventConnection> gShared;
+// The process-wide connection. Never destroyed at exit: closing it then could meet the
+// gate and the SQLite layer already gone; the system closes the file.
+std::shared_ptr<TEventConnection>& SharedSlot() {
+  static auto* slot = new std::shared_ptr<TEventConnection>();
+  return *slot;
+}
+
+// Main thread only: the shared object and the mode flags.
 TSkiRacerDB* gInstance = nullptr;
 int gInstanceCount = 0;
 bool gCreating = false;
@@ -66,7 +72,8 @@ QString NormalizedBib(const QString& bib) {
   const QString t = bib.trimmed();
   bool allDigits = !t.isEmpty() && t.size() <= 9;
   for (QChar c : t) allDigits = allDigits && c >= u'0' && c <= u'9';
-  return allDigits ? QString::number(t.toLongLong()) : t;
+  if (!allDigits || (t.front() != u'0' || t.size() == 1)) return t;  // nothing to change
+  return QString::number(t.toLongLong());
 }
 
 TDbValue BibValue(const QString& bib) {
@@ -133,17 +140,17 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
   TCreateGuard creating;
   switch (mode) {
     case dmCreateBlank: {
-      if (gShared && SamePath(gShared->db.Path(), dbName)) gShared.reset();
+      if (SharedSlot() && SamePath(SharedSlot()->db.Path(), dbName)) SharedSlot().reset();
       CreateEventFile(dbName, TemplatePath());
       OpenFile(scope);
       break;
     }
     case dmCreateCopy: {
-      if (gShared && SamePath(gShared->db.Path(), dbName)) gShared.reset();
+      if (SharedSlot() && SamePath(SharedSlot()->db.Path(), dbName)) SharedSlot().reset();
       WriteNewDatabaseFile(dbName, QString(), [](TSqliteConnection&) {});
-      gShared = std::make_shared<TEventConnection>();
-      gShared->db = OpenEventFile(dbName);
-      fConn = gShared;
+      SharedSlot() = std::make_shared<TEventConnection>();
+      SharedSlot()->db = OpenEventFile(dbName);
+      fConn = SharedSlot();
       gCopyMode = true;
       break;
     }
@@ -156,20 +163,20 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
 void TSkiRacerDB::OpenFile(TConnectionScope scope) {
   if (!QFileInfo(fFileName).isFile()) throw ERacerStreamFailed(TMsg::SchemaFileMissing, {fFileName});
   bool madeHere = false;
-  if (scope == TConnectionScope::Shared && gShared && SamePath(gShared->db.Path(), fFileName)) {
+  if (scope == TConnectionScope::Shared && SharedSlot() && SamePath(SharedSlot()->db.Path(), fFileName)) {
     try {
-      gShared->db.QueryText(u"SELECT MemVal FROM MemVars WHERE MemVar = ?", "LastRaceID");
-      fConn = gShared;
+      SharedSlot()->db.QueryText(u"SELECT MemVal FROM MemVars WHERE MemVar = ?", "LastRaceID");
+      fConn = SharedSlot();
     } catch (const ESqliteError& e) {
       if (!ConnectionLost(e)) throw;
-      gShared.reset();
+      SharedSlot().reset();
     }
   }
   if (!fConn) {
-    if (scope == TConnectionScope::Shared) gShared.reset();
+    if (scope == TConnectionScope::Shared) SharedSlot().reset();
     auto conn = std::make_shared<TEventConnection>();
     conn->db = OpenEventFile(fFileName);
-    if (scope == TConnectionScope::Shared) gShared = conn;
+    if (scope == TConnectionScope::Shared) SharedSlot() = conn;
     fConn = conn;
     madeHere = true;
   }
@@ -177,7 +184,7 @@ void TSkiRacerDB::OpenFile(TConnectionScope scope) {
     ReadFile();
   } catch (...) {
     // A file that cannot be read is not kept open for the next one who asks.
-    if (madeHere && scope == TConnectionScope::Shared && gShared == fConn) gShared.reset();
+    if (madeHere && scope == TConnectionScope::Shared && SharedSlot() == fConn) SharedSlot().reset();
     fConn.reset();
     throw;
   }
@@ -218,7 +225,7 @@ TSkiRacerDB::~TSkiRacerDB() {
   }
   if (fConn->txOwner == this) fConn->txOwner = nullptr;
   if (fForceClose) {
-    if (!fPrivate && gShared == fConn) gShared.reset();
+    if (!fPrivate && SharedSlot() == fConn) SharedSlot().reset();
     fConn->db.Close();
   }
   fConn.reset();
@@ -263,8 +270,8 @@ void TSkiRacerDB::ReleaseAllDBs() {
     gInstanceCount = 0;
     delete instance;
   }
-  if (gShared) {
-    std::shared_ptr<TEventConnection> conn = std::move(gShared);
+  if (SharedSlot()) {
+    std::shared_ptr<TEventConnection> conn = std::move(SharedSlot());
     try {
       if (conn->db.IsOpen() && conn->db.InTransaction()) conn->db.ExecScript(u"ROLLBACK");
     } catch (const std::exception&) {

@@ -129,7 +129,9 @@ void TSkiRacerDB::EnsureRacerList() {
 }
 
 void TSkiRacerDB::LoadRacerList() {
+  const size_t before = fRacerView.size();
   fRacerView.clear();
+  fRacerView.reserve(std::max<size_t>(before + 16, 64));
   fRacerViewLoaded = false;
   TSqliteStatement st = Db().Prepare(u"SELECT * FROM RacerView WHERE RaceID = ?");
   st.BindAll(fRaceID);
@@ -299,8 +301,7 @@ int TSkiRacerDB::DuplicateOf(const TSkiRacerRecord& record, bool simpleMatch, in
   const QString fis = Trimmed(record.srFISNum);
   const QString national = Trimmed(record.srUSSANum);
   const int gender = record.srGender;
-  const std::optional<int> yob =
-      record.srYearOfBirth > kUnknownBirthYear ? std::optional<int>(record.srYearOfBirth) : std::nullopt;
+  const int yob = record.srYearOfBirth > kUnknownBirthYear ? record.srYearOfBirth : 0;  // 0: unknown
   const auto text = [](const QString& s) -> TDbValue {
     if (s.isEmpty()) return std::monostate();
     return s;
@@ -331,7 +332,11 @@ int TSkiRacerDB::DuplicateOf(const TSkiRacerRecord& record, bool simpleMatch, in
   BindValue(st, st.ParamIndex(":AgeClass"), text(ageClass));
   BindValue(st, st.ParamIndex(":FIS"), text(fis));
   BindValue(st, st.ParamIndex(":Nat"), text(national));
-  st.Bind(st.ParamIndex(":YOB"), yob);
+  if (yob > 0) {
+    st.Bind(st.ParamIndex(":YOB"), yob);
+  } else {
+    st.Bind(st.ParamIndex(":YOB"), nullptr);
+  }
   return st.Step() ? st.ColumnInt(0) : -1;
 }
 
