@@ -151,6 +151,7 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
       SharedSlot() = std::make_shared<TEventConnection>();
       SharedSlot()->db = OpenEventFile(dbName);
       fConn = SharedSlot();
+      fCopyTarget = true;
       gCopyMode = true;
       break;
     }

@@ -105,6 +105,8 @@ class TSkiRacerDB : public TFileEventDB {
   TFileInfoRecord GetFileInfo();
   // A copy source (made while copy mode is on) opens nothing and keeps only the file name.
   bool IsCopySource() const { return fSrcForCopy; }
+  // Made with dmCreateCopy: an empty database waiting for a whole file to be copied in.
+  bool IsCopyTarget() const { return fCopyTarget; }
   const QString& SourceFilePath() const { return fSrcFilePath; }
   // Close the connection for good when this object goes.
   void SetForceClose(bool force) { fForceClose = force; }
@@ -332,6 +334,7 @@ class TSkiRacerDB : public TFileEventDB {
   QHash<int, int> fRacerIDIndex;  // RacerID -> entry
   TRunTime fRunTime;              // the scratch run times of the records returned
   bool fSrcForCopy = false;
+  bool fCopyTarget = false;
   QString fSrcFilePath;
   int fFirstForerunnerIndex = 0;
   int fLastForerunnerIndex = kForerunnerCount - 1;

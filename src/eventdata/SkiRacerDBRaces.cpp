@@ -1,4 +1,6 @@
 // The event database: the race list and the race information.
+#include <sqlite3.h>
+
 #include "common/Assert.h"
 #include "common/Format.h"
 #include "eventdata/RaceTypes.h"
@@ -129,7 +131,12 @@ void TSkiRacerDB::SetRaceInfo(int raceID, const TFISRaceInfoRecord& info) {
     int count = 0;
     if (!ReadRaceInfoRow(id, oldRow, count)) throw ESkiRaceDB(TMsg::DbRaceInfoCount, {id});
     CheckRow(RaceInfoMap(), &newRow);
-    UpdateChangedColumns(Db(), "RaceInfo", "RaceID", id, RaceInfoMap(), &oldRow, &newRow);
+    try {
+      UpdateChangedColumns(Db(), "RaceInfo", "RaceID", id, RaceInfoMap(), &oldRow, &newRow);
+    } catch (const ESqliteError& e) {
+      if (e.Code() != SQLITE_CONSTRAINT && fEditError) fEditError(e);
+      throw;
+    }
     scope.Commit();
   }
   // Memory changes only once the file has.

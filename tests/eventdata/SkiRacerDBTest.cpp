@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "OldFormatFixtures.h"
 #include "SkiRacerDBTestUtil.h"
 #include "common/Assert.h"
 #include "common/Format.h"
@@ -701,6 +702,60 @@ TEST_F(SkiRacerDBTest, LookupFailuresNameTheKey) {
   r = fDb->GetSkiRacer("1");
   r.SetFISNum("999");
   EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacer("1", r); }), Msg(TMsg::DbDuplicateUpdate));
+}
+
+class SkiRacerDBFileTest : public ::testing::Test, protected TDbFixtureBase {};
+
+// Files of every older format open, show their racers, and read the same after the upgrade.
+TEST_F(SkiRacerDBFileTest, OlderFormatsAreReadAndUpgradedInPlace) {
+  for (TSkiFileVersion version : OldFormats()) {
+    SCOPED_TRACE(FileVersionText(version).toStdString());
+    const QString path = PathOf(QStringLiteral("old%1.db3").arg(version));
+    TFixtureContent content;
+    content.races = 2;
+    content.racersPerRace = 6;
+    WriteOldFormatFile(path, version, content);
+    TSkiRacerDB db(path, dmOpenReadWrite);
+    EXPECT_TRUE(db.NeedsUpgrade());
+    EXPECT_EQ(db.RaceCount(), 2);
+    const auto states = [&] {
+      std::vector<int> s;
+      for (int i = 1; i <= db.NumberOfRacers(); ++i) {
+        const TSkiRacerRecord r = db.GetRaceEntry(i);
+        s.push_back(static_cast<int>(r.srRunTime->GetRacerState(1)) * 10 + (r.srIsDeleted ? 1 : 0));
+      }
+      return s;
+    };
+    std::vector<int> expected;
+    for (int i = 0; i < content.racersPerRace; ++i) expected.push_back(FixtureRun1State(i) * 10 + FixtureDeleted(i));
+    EXPECT_EQ(states(), expected);
+    EXPECT_EQ(db.UpgradeDB(), TUpgradeResult::Upgraded);
+    EXPECT_FALSE(db.NeedsUpgrade());
+    EXPECT_EQ(states(), expected);
+  }
+}
+
+TEST_F(SkiRacerDBFileTest, ACopyTargetWaitsEmptyAndCopySourcesOpenNothing) {
+  const QString source = NewFile("source.db3");
+  const QString target = PathOf("target.db3");
+  {
+    TSkiRacerDB copy(target, dmCreateCopy);
+    EXPECT_TRUE(copy.IsCopyTarget());
+    EXPECT_TRUE(TSkiRacerDB::InCopyMode());
+    EXPECT_FALSE(copy.RaceDB().HasTable("MemVars"));
+    {
+      TSkiRacerDB from(source, dmOpenReadWrite);
+      EXPECT_TRUE(from.IsCopySource());
+      EXPECT_EQ(from.SourceFilePath(), source);
+      EXPECT_FALSE(TSqliteConnection::IsOpenInProcess(source));
+    }
+    EXPECT_TRUE(TSkiRacerDB::InCopyMode());  // a copy source does not end it
+  }
+  EXPECT_FALSE(TSkiRacerDB::InCopyMode());
+  EXPECT_TRUE(QFileInfo(target).isFile());
+  TSkiRacerDB again(source, dmOpenReadWrite);
+  EXPECT_FALSE(again.IsCopySource());
+  EXPECT_EQ(again.RaceCount(), 1);
 }
 
 }  // namespace
