@@ -40,8 +40,8 @@ class TBareWriter {
                     nullptr);
     sqlite3_busy_timeout(fDb, 1000);
     sqlite3_exec(fDb, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
-    sqlite3_exec(fDb, "CREATE TABLE IF NOT EXISTS T (ID INTEGER PRIMARY KEY, TimeOfDay REAL)", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(fDb, "CREATE TABLE IF NOT EXISTS T (ID INTEGER PRIMARY KEY, TimeOfDay REAL)", nullptr,
+                 nullptr, nullptr);
     sqlite3_prepare_v2(fDb, "INSERT INTO T (TimeOfDay) VALUES (?)", -1, &fInsert, nullptr);
   }
   ~TBareWriter() {

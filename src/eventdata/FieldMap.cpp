@@ -79,7 +79,8 @@ TFieldMapRecord TimeField(const char* name, void* (*ptr)(void*)) {
   return f;
 }
 
-TFieldMapRecord CurrencyField(const char* name, void* (*ptr)(void*), std::optional<Currency> nullMarker = {}) {
+TFieldMapRecord CurrencyField(const char* name, void* (*ptr)(void*),
+                              std::optional<Currency> nullMarker = {}) {
   TFieldMapRecord f = Base(name, ptr, TFieldType::ftCurrency, 8);
   if (nullMarker) {
     f.fmrHasNull = true;
@@ -157,10 +158,10 @@ void AddRunColumns(TFieldMap& m, const char* const (&names)[13], int run) {
   using Run = TRunRow;
   const TMsg startMsg = run == 1 ? TMsg::CvStartNum1 : TMsg::CvStartNum2;
   const TMsg netMsg = run == 1 ? TMsg::CvIsNetSplit1 : TMsg::CvIsNetSplit2;
-  m.push_back(IntRange(IntField<SkierRange>(names[0], Access::template Ptr<&Run::startNum>, 0), 1, 9999, startMsg,
-                       true));
-  m.push_back(TextCheck(TextField<TSkiStrArray3>(names[1], Access::template Ptr<&Run::dsqGate>), IsValidGateText,
-                        TMsg::CvDSQGate));
+  m.push_back(IntRange(IntField<SkierRange>(names[0], Access::template Ptr<&Run::startNum>, 0), 1, 9999,
+                       startMsg, true));
+  m.push_back(TextCheck(TextField<TSkiStrArray3>(names[1], Access::template Ptr<&Run::dsqGate>),
+                        IsValidGateText, TMsg::CvDSQGate));
   m.push_back(TextField<TSkiStrArray14>(names[2], Access::template Ptr<&Run::dsqRule>));
   m.push_back(EnumRange(IntField<TRacerState>(names[3], Access::template Ptr<&Run::state>), 0, 7,
                         TMsg::CvRacerState));
@@ -204,17 +205,15 @@ struct TRunOfRacer {
   }
 };
 
-constexpr const char* kRunDataNames[13] = {"StartNum",   "DSQGate",    "DSQRule",    "RacerState", "StartTime",
-                                           "FinishTime", "RunTime",    "IsNetSplit", "SplitTime1", "SplitTime2",
-                                           "SplitTime3", "SplitTime4", "SplitTime5"};
-constexpr const char* kViewNames1[13] = {"StartNum1",    "DSQGate1",     "DSQRule1",     "RacerState1",
-                                         "StartTime1",   "FinishTime1",  "RunTime1",     "IsNetSplit1",
-                                         "SplitTime1R1", "SplitTime2R1", "SplitTime3R1", "SplitTime4R1",
-                                         "SplitTime5R1"};
-constexpr const char* kViewNames2[13] = {"StartNum2",    "DSQGate2",     "DSQRule2",     "RacerState2",
-                                         "StartTime2",   "FinishTime2",  "RunTime2",     "IsNetSplit2",
-                                         "SplitTime1R2", "SplitTime2R2", "SplitTime3R2", "SplitTime4R2",
-                                         "SplitTime5R2"};
+constexpr const char* kRunDataNames[13] = {
+    "StartNum",   "DSQGate",    "DSQRule",    "RacerState", "StartTime",  "FinishTime", "RunTime",
+    "IsNetSplit", "SplitTime1", "SplitTime2", "SplitTime3", "SplitTime4", "SplitTime5"};
+constexpr const char* kViewNames1[13] = {
+    "StartNum1",   "DSQGate1",     "DSQRule1",     "RacerState1",  "StartTime1",   "FinishTime1", "RunTime1",
+    "IsNetSplit1", "SplitTime1R1", "SplitTime2R1", "SplitTime3R1", "SplitTime4R1", "SplitTime5R1"};
+constexpr const char* kViewNames2[13] = {
+    "StartNum2",   "DSQGate2",     "DSQRule2",     "RacerState2",  "StartTime2",   "FinishTime2", "RunTime2",
+    "IsNetSplit2", "SplitTime1R2", "SplitTime2R2", "SplitTime3R2", "SplitTime4R2", "SplitTime5R2"};
 
 TFieldMap MakeRaceInfoMap() {
   using R = TRaceInfoRow;
@@ -232,9 +231,11 @@ TFieldMap MakeRaceInfoMap() {
   m.push_back(Check(FM_TEXT(R, "RaceLevel", info.friRaceInfo.riRaceLevel), TMsg::CvRaceLevelBlank, false));
   m.push_back(Check(FM_BOOL(R, "Scored", info.friRaceInfo.riScored), TMsg::CvScored, false));
   m.push_back(EnumRange(FM_INT(R, "RunOrder", info.friRaceInfo.riRunOrder), 0, 3, TMsg::CvRunOrder));
-  m.push_back(IntRange(FM_INT(R, "BibboSeed", info.friRaceInfo.riBibboSeed), 1, 99, TMsg::CvBibboSeed, false));
+  m.push_back(
+      IntRange(FM_INT(R, "BibboSeed", info.friRaceInfo.riBibboSeed), 1, 99, TMsg::CvBibboSeed, false));
   m.push_back(EnumRange(FM_INT(R, "Event", info.friRaceInfo.riRaceType), 0, 11, TMsg::CvEvent));
-  m.push_back(Check(DateField("RaceDate", FM_AT(R, info.friRaceInfo.riRaceDate)), TMsg::CvRaceDateBlank, false));
+  m.push_back(
+      Check(DateField("RaceDate", FM_AT(R, info.friRaceInfo.riRaceDate)), TMsg::CvRaceDateBlank, false));
   m.push_back(FM_MONEY(R, "RaceFee", info.friRaceInfo.riRaceFee, Currency()));
   m.push_back(EnumRange(FM_INT(R, "RaceGender", info.friRaceInfo.riRaceGender), 0, 2, TMsg::CvRaceGender));
   m.push_back(FM_TEXT(R, "USSACode", info.friRaceInfo.riUSSACode));
@@ -243,19 +244,20 @@ TFieldMap MakeRaceInfoMap() {
   m.push_back(FM_MONEY(R, "FISApplied", fisApplied, kNoApplied));
   m.push_back(FM_TEXT(R, "CourseName", info.friRaceInfo.riCourseName));
   m.push_back(FM_TEXT(R, "Homologation", info.friRaceInfo.riCourseHomologation));
-  m.push_back(IntRange(FM_INT(R, "StartElev", info.friRaceInfo.riStartElevation, -1), 0, 9999, TMsg::CvStartElev,
-                       true));
+  m.push_back(IntRange(FM_INT(R, "StartElev", info.friRaceInfo.riStartElevation, -1), 0, 9999,
+                       TMsg::CvStartElev, true));
   m.push_back(IntRange(FM_INT(R, "FinishElev", info.friRaceInfo.riFinishElevation, -1), 0, 9999,
                        TMsg::CvFinishElev, true));
   m.push_back(EnumRange(FM_INT(R, "RaceState", info.friRaceInfo.riRaceState), 0, 3, TMsg::CvRaceState));
-  m.push_back(IntRange(FM_INT(R, "Run2Count", info.friRaceInfo.riRun2Count, 0), 1, 9999, TMsg::CvRun2Count, true));
+  m.push_back(
+      IntRange(FM_INT(R, "Run2Count", info.friRaceInfo.riRun2Count, 0), 1, 9999, TMsg::CvRun2Count, true));
   m.push_back(IntRange(FM_INT(R, "TopSeed", info.friTopSeed), 1, 99, TMsg::CvTopSeed, false));
   m.push_back(FM_TEXT(R, "FISList", info.friFISList));
   m.push_back(FM_TEXT(R, "USSAList", info.friUSSAList));
   m.push_back(IntRange(FM_INT(R, "MaxSeedPts", info.friMaxSeedPts), 0, 990, TMsg::CvMaxSeedPts, false));
   m.push_back(IntRange(FM_INT(R, "FValue", info.friFValue), 1, 10000, TMsg::CvFValue, false));
-  m.push_back(CurrencyRange(FM_MONEY(R, "ZValue", info.friZValue), Money("-99.99"), Money("99.99"), TMsg::CvZValue,
-                            false));
+  m.push_back(CurrencyRange(FM_MONEY(R, "ZValue", info.friZValue), Money("-99.99"), Money("99.99"),
+                            TMsg::CvZValue, false));
   m.push_back(IntRange(FM_INT(R, "CatAdder", info.friCatAdder), 0, 20, TMsg::CvCatAdder, false));
   m.push_back(FM_TEXT(R, "SSLink", info.friSSLink));
   m.push_back(FM_TEXT(R, "TDName", info.friTD.oiName));
@@ -290,16 +292,21 @@ TFieldMap MakeRaceInfoMap() {
   m.push_back(FM_TEXT(R, "PMgUSSANum", info.friPacketMgr.oiUSSANum));
   m.push_back(FM_TEXT(R, "PMgPhone", info.friPacketPhone));
   m.push_back(FM_TIME(R, "Run1StartTime", info.friRunData[0].rrdStartTime));
-  m.push_back(IntRange(FM_INT(R, "Run1Gates", info.friRunData[0].rrdGates, -1), 1, 99, TMsg::CvRun1Gates, true));
-  m.push_back(IntRange(FM_INT(R, "Run1Turns", info.friRunData[0].rrdTurns, -1), 1, 99, TMsg::CvRun1Turns, true));
+  m.push_back(
+      IntRange(FM_INT(R, "Run1Gates", info.friRunData[0].rrdGates, -1), 1, 99, TMsg::CvRun1Gates, true));
+  m.push_back(
+      IntRange(FM_INT(R, "Run1Turns", info.friRunData[0].rrdTurns, -1), 1, 99, TMsg::CvRun1Turns, true));
   m.push_back(FM_TIME(R, "Run2StartTime", info.friRunData[1].rrdStartTime));
-  m.push_back(IntRange(FM_INT(R, "Run2Gates", info.friRunData[1].rrdGates, -1), 1, 99, TMsg::CvRun2Gates, true));
-  m.push_back(IntRange(FM_INT(R, "Run2Turns", info.friRunData[1].rrdTurns, -1), 1, 99, TMsg::CvRun2Turns, true));
+  m.push_back(
+      IntRange(FM_INT(R, "Run2Gates", info.friRunData[1].rrdGates, -1), 1, 99, TMsg::CvRun2Gates, true));
+  m.push_back(
+      IntRange(FM_INT(R, "Run2Turns", info.friRunData[1].rrdTurns, -1), 1, 99, TMsg::CvRun2Turns, true));
   m.push_back(FM_TEXT(R, "Weather", info.friWeather));
   m.push_back(FM_TEXT(R, "Snow", info.friSnow));
-  m.push_back(IntRange(FM_INT(R, "TempStart", info.friTempStart, kNoTemperature), -99, 99, TMsg::CvTempStart, true));
   m.push_back(
-      IntRange(FM_INT(R, "TempFinish", info.friTempFinish, kNoTemperature), -99, 99, TMsg::CvTempFinish, true));
+      IntRange(FM_INT(R, "TempStart", info.friTempStart, kNoTemperature), -99, 99, TMsg::CvTempStart, true));
+  m.push_back(IntRange(FM_INT(R, "TempFinish", info.friTempFinish, kNoTemperature), -99, 99,
+                       TMsg::CvTempFinish, true));
   m.push_back(
       IntRange(FM_INT(R, "CourseLength", info.friCrsLength, -1), 0, 9999, TMsg::CvCourseLength, true));
   m.push_back(Check(FM_BOOL(R, "AutoExport", info.friAutoUSSAExport), TMsg::CvAutoExport, false));
@@ -316,8 +323,8 @@ TFieldMap MakeRacersMap() {
   m.push_back(EnumRange(FM_INT(R, "Gender", racer.srGender), 0, 1, TMsg::CvGender));
   m.push_back(FM_TEXT(R, "FISNum", racer.srFISNum));
   m.push_back(FM_TEXT(R, "USSANum", racer.srUSSANum));
-  m.push_back(
-      IntRange(FM_INT(R, "YOB", racer.srYearOfBirth, kUnknownBirthYear), 1900, 2050, TMsg::CvYearOfBirth, true));
+  m.push_back(IntRange(FM_INT(R, "YOB", racer.srYearOfBirth, kUnknownBirthYear), 1900, 2050,
+                       TMsg::CvYearOfBirth, true));
   m.push_back(FM_TEXT(R, "Nation", racer.srNation));
   m.push_back(Check(FM_BOOL(R, "Disabled", racer.srDisabled), TMsg::CvDisabled, false));
   m.push_back(FM_TEXT(R, "Note", racer.srNote));
@@ -634,7 +641,8 @@ void ReadField(const TFieldMapRecord& f, const TSqliteStatement& st, int col, vo
       *static_cast<bool*>(p) = !isNull && sqlite3_column_int64(h, col) != 0;
       return;
     case TFieldType::ftFloat:
-      *static_cast<double*>(p) = isNull ? (f.fmrHasNull ? f.fmrFloatNull : 0.0) : sqlite3_column_double(h, col);
+      *static_cast<double*>(p) =
+          isNull ? (f.fmrHasNull ? f.fmrFloatNull : 0.0) : sqlite3_column_double(h, col);
       return;
     case TFieldType::ftTime:
       *static_cast<double*>(p) = isNull ? f.fmrTimeNull : sqlite3_column_double(h, col);

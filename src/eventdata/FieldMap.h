@@ -64,7 +64,7 @@ QDate DateTimeToDate(TDateTime value);
 struct TFieldMapRecord {
   const char* fmrName = "";
   void* (*fmrValPtr)(void* row) = nullptr;  // where the value lives in the row buffer
-  int fmrLength = 0;                         // bytes in memory
+  int fmrLength = 0;                        // bytes in memory
   bool fmrConstrain = false;
   bool fmrAllowNull = true;
   TMsg fmrErrorMsg = TMsg::MsgCount;

@@ -50,9 +50,9 @@ class TFileEventHandler {
   TFileEventHandler() = default;
   template <class T>
   TFileEventHandler(T* object, void (T::*method)(const TFileEventRecord&))
-      : fObject(object), fType(&typeid(method)), fCall([object, method](const TFileEventRecord& e) {
-          (object->*method)(e);
-        }) {
+      : fObject(object),
+        fType(&typeid(method)),
+        fCall([object, method](const TFileEventRecord& e) { (object->*method)(e); }) {
     static_assert(sizeof(method) <= sizeof(fMethod));
     std::memcpy(fMethod.data(), &method, sizeof(method));
   }

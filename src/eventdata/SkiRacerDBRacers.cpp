@@ -84,8 +84,9 @@ int ReadRows(TSqliteStatement& st, const TFieldMap& map, void* row, int64_t& key
 
 TSqliteStatement SelectRows(TSqliteConnection& db, const char* key, const char* table, const TFieldMap& map,
                             const char* where) {
-  return db.Prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
-                        .arg(QLatin1String(key), ColumnList(map), QLatin1String(table), QLatin1String(where)));
+  return db.Prepare(
+      QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+          .arg(QLatin1String(key), ColumnList(map), QLatin1String(table), QLatin1String(where)));
 }
 
 QString Trimmed(const auto& text) {
@@ -322,7 +323,8 @@ int TSkiRacerDB::DuplicateOf(const TSkiRacerRecord& record, bool simpleMatch, in
         u"(:FIS IS NOT NULL AND trim(FISNum) = :FIS) OR (:Nat IS NOT NULL AND trim(USSANum) = :Nat) OR "
         u"(coalesce(trim(FISNum), '') = '' AND coalesce(trim(USSANum), '') = '' AND trim(Name) = :Name "
         u"AND (Team IS NULL OR trim(Team) = coalesce(:Team, '')) AND Gender = :Gender "
-        u"AND (YOB = :YOB OR (YOB IS NULL AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, '')))))) "
+        u"AND (YOB = :YOB OR (YOB IS NULL AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, "
+        u"'')))))) "
         u"ORDER BY RacerID LIMIT 1");
   }();
   st.Bind(st.ParamIndex(":Exclude"), excludeRacerID);
@@ -411,10 +413,10 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
           if (ReadRows(st, RacersMap(), &oldRow, racerKey) != 1) throw ESkiRaceDB(TMsg::DbNewRecordCount);
         }
       } else {
-        TSqliteStatement st = byRacerID ? SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(),
-                                                     "RaceID = ? AND RacerID = ?")
-                                        : SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(),
-                                                     "RaceID = ? AND Deleted = 0 AND Bib = ?");
+        TSqliteStatement st =
+            byRacerID ? SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(), "RaceID = ? AND RacerID = ?")
+                      : SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(),
+                                   "RaceID = ? AND Deleted = 0 AND Bib = ?");
         st.Bind(1, fRaceID);
         if (byRacerID) {
           st.Bind(2, keyRacerID);
@@ -431,8 +433,8 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
         rs.BindAll(racerID);
         checkCount(ReadRows(rs, RacersMap(), &oldRow, racerKey));
         for (int run = 1; run <= kRunCount; ++run) {
-          TSqliteStatement us =
-              SelectRows(db, "RunDataID", "RunData", RunDataMap(run), "RaceID = ? AND RacerID = ? AND RunNumber = ?");
+          TSqliteStatement us = SelectRows(db, "RunDataID", "RunData", RunDataMap(run),
+                                           "RaceID = ? AND RacerID = ? AND RunNumber = ?");
           us.BindAll(fRaceID, racerID, run);
           checkCount(ReadRows(us, RunDataMap(run), &oldRow.runs[run - 1], runKeys[run - 1]));
         }
@@ -492,7 +494,8 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
         ins.Execute();
         raceDataKey = db.LastInsertRowId();
         for (int run = 1; run <= kRunCount; ++run) {
-          db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?)", fRaceID, racerID, run);
+          db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?)", fRaceID, racerID,
+                  run);
           runKeys[run - 1] = db.LastInsertRowId();
         }
         TSqliteStatement rs = SelectRows(db, "RacerID", "Racers", RacersMap(), "RacerID = ?");
@@ -517,8 +520,8 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
       UpdateChangedColumns(db, "Racers", "RacerID", racerKey, RacersMap(), &oldRow, &newRow);
       UpdateChangedColumns(db, "RaceData", "RacerPtsID", raceDataKey, RaceDataMap(), &oldRow, &newRow);
       for (int run = 1; run <= kRunCount; ++run) {
-        UpdateChangedColumns(db, "RunData", "RunDataID", runKeys[run - 1], RunDataMap(run), &oldRow.runs[run - 1],
-                             &newRow.runs[run - 1]);
+        UpdateChangedColumns(db, "RunData", "RunDataID", runKeys[run - 1], RunDataMap(run),
+                             &oldRow.runs[run - 1], &newRow.runs[run - 1]);
       }
     } catch (const ESqliteError& e) {
       if (e.Code() != SQLITE_CONSTRAINT && fEditError) fEditError(e);
@@ -644,7 +647,8 @@ void TSkiRacerDB::DeleteRacers() {
   try {
     Db().Exec(u"DELETE FROM RunData WHERE RaceID = ?", fRaceID);
     Db().Exec(u"DELETE FROM RaceData WHERE RaceID = ?", fRaceID);
-    Db().Exec(u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
+    Db().Exec(
+        u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
   } catch (...) {
     RollbackRaceInfo();
     throw;
@@ -658,7 +662,8 @@ void TSkiRacerDB::PurgeRacers() {
   {
     TWriteScope scope(*this);
     Db().Exec(u"DELETE FROM RaceData WHERE Deleted = 1");
-    Db().Exec(u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
+    Db().Exec(
+        u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
     // Runs belong to an entry of their own race: another race's entry of the same person
     // does not keep them.
     Db().Exec(
@@ -674,7 +679,8 @@ void TSkiRacerDB::SetStartNumber(const QString& bib, int startNumber) {
   if (!InTransaction()) {
     StartTransaction();
     try {
-      Db().Exec(u"UPDATE RunData SET StartNum = NULL WHERE RaceID = ? AND RunNumber = ?", fRaceID, RunNumber());
+      Db().Exec(u"UPDATE RunData SET StartNum = NULL WHERE RaceID = ? AND RunNumber = ?", fRaceID,
+                RunNumber());
     } catch (...) {
       RollbackRaceInfo();
       throw;

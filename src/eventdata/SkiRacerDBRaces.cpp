@@ -37,10 +37,10 @@ void PrepareAppliedPenalties(TRaceInfoRow& row) {
 }
 
 QString RaceDescription(const TRaceListEntry& e) {
-  const QString gender = e.gender >= Women && e.gender <= Both ? GenderLetter(static_cast<TGender>(e.gender))
-                                                                 : QString();
-  const QString type = e.event >= 0 && e.event < kRaceTypeCount ? RaceTypeCode(static_cast<TRaceType>(e.event))
-                                                                 : QString();
+  const QString gender =
+      e.gender >= Women && e.gender <= Both ? GenderLetter(static_cast<TGender>(e.gender)) : QString();
+  const QString type =
+      e.event >= 0 && e.event < kRaceTypeCount ? RaceTypeCode(static_cast<TRaceType>(e.event)) : QString();
   return FormatText(QStringLiteral("%s %s %s"), {gender, type, e.description});
 }
 

@@ -85,9 +85,9 @@ TEST(FieldMapTest, DatesCountDaysFromTheEndOf1899) {
 TEST(FieldMapTest, EveryMappedColumnExists) {
   TSqliteConnection db(QStringLiteral(GATELOG_BLANK_DB3), TSqliteOpenMode::ReadOnly);
   const std::pair<const char*, const TFieldMap*> maps[] = {
-      {"RaceInfo", &RaceInfoMap()},  {"Racers", &RacersMap()},        {"RaceData", &RaceDataMap()},
-      {"RunData", &RunDataMap(1)},   {"RunData", &RunDataMap(2)},     {"RacerView", &RacerViewMap()},
-      {"RacerView", &RacersMap()},   {"RacerView", &RaceDataMap()},   {"Forerunners", &ForerunnerMap()},
+      {"RaceInfo", &RaceInfoMap()}, {"Racers", &RacersMap()},      {"RaceData", &RaceDataMap()},
+      {"RunData", &RunDataMap(1)},  {"RunData", &RunDataMap(2)},   {"RacerView", &RacerViewMap()},
+      {"RacerView", &RacersMap()},  {"RacerView", &RaceDataMap()}, {"Forerunners", &ForerunnerMap()},
   };
   for (const auto& [table, map] : maps) {
     const std::vector<QString> columns = ColumnsOf(db, QString::fromLatin1(table));

@@ -247,7 +247,8 @@ TEST_F(CrashSafetyTest, EveryReturnedFinishSurvivesAKill) {
     std::vector<QByteArray> lines;
     ReadLines(fds[0], pending, lines, 'R', 60000);
     ASSERT_FALSE(lines.empty()) << "the child did not start";
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -269,7 +270,8 @@ TEST_F(CrashSafetyTest, EveryReturnedFinishSurvivesAKill) {
     for (int bib : finished) {
       st.BindAll(bib);
       ASSERT_TRUE(st.Step());
-      EXPECT_EQ(st.ColumnValue(0), QVariant(StrToRunTime("10:10:00.00"))) << "bib " << bib << " kill " << kill;
+      EXPECT_EQ(st.ColumnValue(0), QVariant(StrToRunTime("10:10:00.00")))
+          << "bib " << bib << " kill " << kill;
       const auto state = static_cast<TRacerState>(st.ColumnInt(1));
       EXPECT_EQ(state, posted.count(bib) ? TRacerState::Timed : state) << "bib " << bib;
       EXPECT_TRUE(state == TRacerState::OnCourse || state == TRacerState::Timed) << "bib " << bib;

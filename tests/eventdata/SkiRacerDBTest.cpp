@@ -99,7 +99,8 @@ TEST_F(SkiRacerDBTest, MissingFilesAndTheSharedInstance) {
   TSkiRacerDB& a = TSkiRacerDB::Instance(fPath);
   TSkiRacerDB& b = TSkiRacerDB::Instance(fPath);
   EXPECT_EQ(&a, &b);
-  EXPECT_EQ(FailureOf([&] { TSkiRacerDB::Instance(fPath, dmCreateBlank); }), Msg(TMsg::DbInstanceCannotCreate));
+  EXPECT_EQ(FailureOf([&] { TSkiRacerDB::Instance(fPath, dmCreateBlank); }),
+            Msg(TMsg::DbInstanceCannotCreate));
   EXPECT_EQ(FailureOf([&] { TSkiRacerDB::Instance(NewFile("other.db3")); }), Msg(TMsg::DbInstanceOtherFile));
   // Objects on the main thread share one connection: what one writes the other reads.
   EXPECT_EQ(&a.RaceDB(), &fDb->RaceDB());
@@ -261,16 +262,20 @@ TEST_F(SkiRacerDBTest, AddRaceCopiesTheCurrentRaceAndDeleteRaceTakesEverythingOf
   EXPECT_EQ(fDb->RaceID(), 1);
   EXPECT_EQ(fDb->RaceCount(), 2);
   TSqliteConnection db = Peek();
-  EXPECT_EQ(RowsOf(db, "SELECT RaceName, RaceLevel, Scored, CourseName, Homologation, StartElev, FinishElev, "
-                       "USSACode, TopSeed, RaceDate FROM RaceInfo WHERE RaceID = 2"),
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT RaceName, RaceLevel, Scored, CourseName, Homologation, StartElev, FinishElev, "
+                   "USSACode, TopSeed, RaceDate FROM RaceInfo WHERE RaceID = 2"),
             (TRows{{"Spring Cup", "Nor Am", 1LL, "Nosedive", "H-1", 1500LL, QVariant(), QVariant(), 15LL,
                     QDate::currentDate().addDays(1).toString(Qt::ISODate)}}));
 
   fDb->SetRaceID(race2);
   Add(MakeRacer("1", "ONE, Racer"));
   Add(MakeRacer("2", "TWO, Racer"));
-  db.Exec(u"INSERT INTO Forerunners (RaceID, RunNumber, ForerunnerNum, ForerunnerBib, Name) VALUES (2, 1, 0, 'FA', 'F')");
-  db.Exec(u"INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay) VALUES (2, 1, 'A', 0, 0.5)");
+  db.Exec(
+      u"INSERT INTO Forerunners (RaceID, RunNumber, ForerunnerNum, ForerunnerBib, Name) VALUES (2, 1, 0, "
+      u"'FA', 'F')");
+  db.Exec(
+      u"INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay) VALUES (2, 1, 'A', 0, 0.5)");
   fDb->DeleteRace(race2);
   EXPECT_EQ(fDb->RaceID(), 1);
   EXPECT_EQ(fDb->RaceCount(), 1);
@@ -451,8 +456,9 @@ TEST_F(SkiRacerDBTest, StartNumbersSetInOneTransactionClearAllOthersOfTheRun) {
   fDb->CommitStartOrder();
   EXPECT_FALSE(fDb->InTransaction());
   TSqliteConnection db = Peek();
-  EXPECT_EQ(RowsOf(db, "SELECT D.Bib, R.StartNum FROM RaceData D JOIN RunData R USING (RaceID, RacerID) "
-                       "WHERE R.RunNumber = 1 ORDER BY D.Bib"),
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT D.Bib, R.StartNum FROM RaceData D JOIN RunData R USING (RaceID, RacerID) "
+                   "WHERE R.RunNumber = 1 ORDER BY D.Bib"),
             (TRows{{1LL, 2LL}, {2LL, QVariant()}, {3LL, 1LL}, {4LL, QVariant()}}));
   ASSERT_EQ(events.fSeen.size(), 2u);
   EXPECT_EQ(events.fSeen[0].event.Change, rcStartNumber);
@@ -511,15 +517,18 @@ TEST_F(SkiRacerDBTest, AFailedRacerWriteLeavesFileAndMemoryAsTheyWere) {
   const TCase cases[] = {
       // The guard trigger of RaceData aborts after the Racers row was written.
       {"trigger", [](TSkiRacerRecord& r) { r.srUSSAPoints[rpSlalom] = -1000; }, "USSASlalom cannot be NULL."},
-      {"run 2 start number", [](TSkiRacerRecord& r) { r.srStartNums[1] = 10000; }, MsgText(TMsg::CvStartNum2)},
+      {"run 2 start number", [](TSkiRacerRecord& r) { r.srStartNums[1] = 10000; },
+       MsgText(TMsg::CvStartNum2)},
       {"bib", [](TSkiRacerRecord& r) { r.SetBib("1'"); }, MsgText(TMsg::CvBib)},
-      {"gate", [](TSkiRacerRecord& r) {
+      {"gate",
+       [](TSkiRacerRecord& r) {
          r.srRunTime->SetRacerState(1, TRacerState::DSQ);
          r.SetDSQGate("100");
        },
        MsgText(TMsg::CvDSQGate)},
       {"year", [](TSkiRacerRecord& r) { r.srYearOfBirth = 2051; }, MsgText(TMsg::CvYearOfBirth)},
-      {"another person's number", [](TSkiRacerRecord& r) { r.SetUSSANum("TAKEN"); }, MsgText(TMsg::DbDuplicateUpdate)},
+      {"another person's number", [](TSkiRacerRecord& r) { r.SetUSSANum("TAKEN"); },
+       MsgText(TMsg::DbDuplicateUpdate)},
   };
   {
     TSqliteConnection db = Peek();
@@ -571,7 +580,9 @@ TEST_F(SkiRacerDBTest, ANameMatchNeverJoinsTwoDifferentPeople) {
   for (const TCase& c : cases) {
     // The stored person in a race of its own, the new record added to the next race.
     // Numbers of their own per case, so that no case finds another case's people.
-    const auto number = [&](const char* n) { return *n ? QStringLiteral("%1%2").arg(raceNo).arg(n) : QString(); };
+    const auto number = [&](const char* n) {
+      return *n ? QStringLiteral("%1%2").arg(raceNo).arg(n) : QString();
+    };
     TSkiRacerRecord stored = MakeRacer("1", QStringLiteral("SMITH %1, John").arg(raceNo));
     stored.SetFISNum(number(c.storedFIS));
     stored.srYearOfBirth = static_cast<BirthYearRange>(c.storedYOB);
@@ -626,7 +637,8 @@ TEST_F(SkiRacerDBTest, PurgeAndBulkDeletionTouchOnlyWhatTheyOwn) {
   db.Exec(u"INSERT INTO Racers (Name, Gender) VALUES ('NOBODY, Anywhere', 0)");
 
   fDb->PurgeRacers();
-  EXPECT_EQ(RowsOf(db, "SELECT RaceID, RacerID FROM RaceData ORDER BY 1, 2"), (TRows{{1LL, 1LL}, {1LL, 2LL}}));
+  EXPECT_EQ(RowsOf(db, "SELECT RaceID, RacerID FROM RaceData ORDER BY 1, 2"),
+            (TRows{{1LL, 1LL}, {1LL, 2LL}}));
   EXPECT_EQ(RowsOf(db, "SELECT RaceID, RacerID, count(*) FROM RunData GROUP BY 1, 2 ORDER BY 1, 2"),
             (TRows{{1LL, 1LL, 2LL}, {1LL, 2LL, 2LL}}));
   EXPECT_EQ(db.QueryInt(u"SELECT count(*) FROM Racers"), 2);
@@ -684,7 +696,8 @@ TEST_F(SkiRacerDBTest, LookupFailuresNameTheKey) {
   EXPECT_EQ(FailureOf([&] { fDb->GetRaceEntry(2); }), Msg(TMsg::DbRaceEntryIndex));
   TSkiRacerRecord r = MakeRacer("2", "NOT, There");
   EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacer("2", r); }), Msg(TMsg::DbKeyNotFound, {"Bib", "2"}));
-  EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacerEvent("x", r, rcUndeleted); }), Msg(TMsg::DbBadRacerIDKey, {"x"}));
+  EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacerEvent("x", r, rcUndeleted); }),
+            Msg(TMsg::DbBadRacerIDKey, {"x"}));
   EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacerEvent("55", r, rcUndeleted); }),
             Msg(TMsg::DbKeyNotFound, {"RacerID", "55"}));
   {
@@ -727,7 +740,8 @@ TEST_F(SkiRacerDBFileTest, OlderFormatsAreReadAndUpgradedInPlace) {
       return s;
     };
     std::vector<int> expected;
-    for (int i = 0; i < content.racersPerRace; ++i) expected.push_back(FixtureRun1State(i) * 10 + FixtureDeleted(i));
+    for (int i = 0; i < content.racersPerRace; ++i)
+      expected.push_back(FixtureRun1State(i) * 10 + FixtureDeleted(i));
     EXPECT_EQ(states(), expected);
     EXPECT_EQ(db.UpgradeDB(), TUpgradeResult::Upgraded);
     EXPECT_FALSE(db.NeedsUpgrade());

@@ -29,7 +29,8 @@ inline void InsertRacersDirectly(TSqliteConnection& db, int raceID, int count, b
   TSqliteStatement racer = db.Prepare(u"INSERT INTO Racers (Name, Gender, YOB) VALUES (?, 1, 2000)");
   TSqliteStatement entry = db.Prepare(u"INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (?, ?, ?)");
   TSqliteStatement run = db.Prepare(
-      u"INSERT INTO RunData (RaceID, RacerID, RunNumber, StartNum, RacerState, StartTime) VALUES (?, ?, ?, ?, ?, ?)");
+      u"INSERT INTO RunData (RaceID, RacerID, RunNumber, StartNum, RacerState, StartTime) VALUES (?, ?, ?, "
+      u"?, ?, ?)");
   for (int i = firstBib; i < firstBib + count; ++i) {
     racer.BindAll(QStringLiteral("RACER, Number %1").arg(i));
     racer.Execute();
