@@ -596,16 +596,20 @@ void CheckConstraint(const QString& column, const TDbValue& value, TConstraintDS
 }
 
 TBoundMap::TBoundMap(const TFieldMap& map, const TSqliteStatement& st) : fMap(&map) {
-  // Names compared as SQLite does (ASCII, any case), without making strings of them.
+  // Names compared as SQLite does (ASCII, any case), without making strings of them. The
+  // search goes on after the last column found: maps list their columns in table order.
   sqlite3_stmt* h = st.Handle();
   const int count = sqlite3_column_count(h);
   fColumns.reserve(map.size());
+  int from = 0;
   for (const TFieldMapRecord& f : map) {
     int found = -1;
-    for (int c = 0; c < count && found < 0; ++c) {
+    for (int k = 0; k < count && found < 0; ++k) {
+      const int c = (from + k) % count;
       const char* name = sqlite3_column_name(h, c);
       if (name && sqlite3_stricmp(name, f.fmrName) == 0) found = c;
     }
+    if (found >= 0) from = found + 1;
     fColumns.push_back(found);
   }
 }

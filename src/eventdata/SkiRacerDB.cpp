@@ -83,7 +83,7 @@ TDbValue BibValue(const QString& bib) {
   return n;
 }
 
-void UpdateChangedColumns(TSqliteConnection& db, const char* table, const char* keyColumn, int64_t key,
+void UpdateChangedColumns(TEventConnection& conn, const char* table, const char* keyColumn, int64_t key,
                           const TFieldMap& map, const void* oldRow, const void* newRow) {
   const auto changed = ChangedColumns(map, oldRow, newRow);
   if (changed.empty()) return;
@@ -93,16 +93,47 @@ void UpdateChangedColumns(TSqliteConnection& db, const char* table, const char* 
     sql += QLatin1String(changed[i].first) + QStringLiteral(" = ?");
   }
   sql += QStringLiteral(" WHERE %1 = ?").arg(QLatin1String(keyColumn));
-  TSqliteStatement st = db.Prepare(sql);
+  TCachedStatement st(conn, sql);
   int index = 0;
-  for (const auto& c : changed) BindValue(st, ++index, c.second);
-  st.Bind(++index, static_cast<long long>(key));
-  st.Execute();
+  for (const auto& c : changed) BindValue(*st, ++index, c.second);
+  st->Bind(++index, static_cast<long long>(key));
+  st->Execute();
+}
+
+// ---- the statement cache
+
+TCachedStatement::TCachedStatement(TEventConnection& conn, const QString& sql) {
+  auto it = conn.statements.find(sql);
+  if (it == conn.statements.end() && conn.statements.size() < TEventConnection::kMaxCached) {
+    it =
+        conn.statements.emplace(sql, std::make_unique<TEventConnection::TCached>(conn.db.Prepare(sql))).first;
+  }
+  if (it != conn.statements.end() && !it->second->busy) {
+    fEntry = it->second.get();
+    fEntry->busy = true;
+    fSt = &fEntry->st;
+  } else {
+    fOwn.emplace(conn.db.Prepare(sql));
+    fSt = &*fOwn;
+  }
+}
+
+TCachedStatement::~TCachedStatement() {
+  if (!fEntry) return;
+  fEntry->st.Reset();
+  fEntry->st.ClearBindings();
+  fEntry->busy = false;
 }
 
 // ---- TEventConnection
 
+void TEventConnection::Close() {
+  statements.clear();
+  db.Close();
+}
+
 TEventConnection::~TEventConnection() {
+  statements.clear();
   if (!db.IsOpen()) return;
   try {
     if (db.InTransaction()) db.ExecScript(u"ROLLBACK");
@@ -217,7 +248,7 @@ TSkiRacerDB::~TSkiRacerDB() {
     // What is still open is rolled back first, so that the bookkeeping below never commits
     // a caller's unfinished work. A transaction another live object opened is left to it.
     if (Db().IsOpen() && InTransaction() && (fConn->txOwner == this || fConn->txOwner == nullptr)) {
-      Db().ExecScript(u"ROLLBACK");
+      ExecCached(*fConn, QStringLiteral("ROLLBACK"));
       TransactionEnded(true);
     }
     if (!copyMode && Db().IsOpen() && !Db().IsReadOnly() && fRaceID > 0) WriteMemVars();
@@ -227,7 +258,7 @@ TSkiRacerDB::~TSkiRacerDB() {
   if (fConn->txOwner == this) fConn->txOwner = nullptr;
   if (fForceClose) {
     if (!fPrivate && SharedSlot() == fConn) SharedSlot().reset();
-    fConn->db.Close();
+    fConn->Close();
   }
   fConn.reset();
 }
@@ -279,7 +310,7 @@ void TSkiRacerDB::ReleaseAllDBs() {
       // Closing rolls back as well.
     }
     TransactionGate().Release(conn->GateKey());
-    conn->db.Close();
+    conn->Close();
   }
 }
 
@@ -351,7 +382,7 @@ void TSkiRacerDB::StartTransaction() {
   const void* key = fConn->GateKey();
   const bool took = TransactionGate().Acquire(key, WaitHook());
   try {
-    Db().ExecScript(u"BEGIN IMMEDIATE");
+    ExecCached(*fConn, QStringLiteral("BEGIN IMMEDIATE"));
   } catch (...) {
     if (took) TransactionGate().Release(key);
     throw;
@@ -372,7 +403,7 @@ void TSkiRacerDB::TransactionEnded(bool rolledBack) {
 void TSkiRacerDB::CommitTransaction(TMsg noTransaction) {
   if (!InTransaction()) throw ESkiRaceDB(noTransaction);
   // A failed commit leaves the transaction open: the caller rolls it back or tries again.
-  Db().ExecScript(u"COMMIT");
+  ExecCached(*fConn, QStringLiteral("COMMIT"));
   TransactionEnded(false);
 }
 
@@ -401,7 +432,7 @@ void TSkiRacerDB::DeleteCommit() {
 }
 
 void TSkiRacerDB::RollbackRaceInfo() {
-  if (InTransaction()) Db().ExecScript(u"ROLLBACK");
+  if (InTransaction()) ExecCached(*fConn, QStringLiteral("ROLLBACK"));
   TransactionEnded(true);
 }
 
@@ -409,7 +440,7 @@ void TSkiRacerDB::RollbackRaceInfo() {
 
 TSkiRacerDB::TWriteScope::TWriteScope(TSkiRacerDB& db) : fDb(db) {
   if (db.InTransaction()) {
-    db.Db().ExecScript(u"SAVEPOINT gl_write");
+    ExecCached(*db.fConn, QStringLiteral("SAVEPOINT gl_write"));
     fSavepoint = true;
   } else {
     db.StartTransaction();
@@ -419,9 +450,9 @@ TSkiRacerDB::TWriteScope::TWriteScope(TSkiRacerDB& db) : fDb(db) {
 void TSkiRacerDB::TWriteScope::Commit() {
   GL_ASSERT(!fDone);
   if (fSavepoint) {
-    fDb.Db().ExecScript(u"RELEASE gl_write");
+    ExecCached(*fDb.fConn, QStringLiteral("RELEASE gl_write"));
   } else {
-    fDb.Db().ExecScript(u"COMMIT");
+    ExecCached(*fDb.fConn, QStringLiteral("COMMIT"));
     fDb.TransactionEnded(false);
   }
   fDone = true;
@@ -431,11 +462,12 @@ TSkiRacerDB::TWriteScope::~TWriteScope() {
   if (fDone) return;
   try {
     TSqliteConnection& db = fDb.Db();
+    TEventConnection& conn = *fDb.fConn;
     if (fSavepoint && db.InTransaction()) {
-      db.ExecScript(u"ROLLBACK TO gl_write");
-      db.ExecScript(u"RELEASE gl_write");
+      ExecCached(conn, QStringLiteral("ROLLBACK TO gl_write"));
+      ExecCached(conn, QStringLiteral("RELEASE gl_write"));
     } else if (db.InTransaction()) {
-      db.ExecScript(u"ROLLBACK");
+      ExecCached(conn, QStringLiteral("ROLLBACK"));
     }
     // A savepoint whose whole transaction SQLite has already rolled back ends it as well.
     if (!fSavepoint || !db.InTransaction()) fDb.TransactionEnded(true);

@@ -82,15 +82,25 @@ int ReadRows(TSqliteStatement& st, const TFieldMap& map, void* row, int64_t& key
   return count;
 }
 
-TSqliteStatement SelectRows(TSqliteConnection& db, const char* key, const char* table, const TFieldMap& map,
-                            const char* where) {
-  return db.Prepare(
-      QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
-          .arg(QLatin1String(key), ColumnList(map), QLatin1String(table), QLatin1String(where)));
+// "SELECT <key>, <the map's columns> FROM <table> WHERE <where>".
+QString SelectRows(const char* key, const char* table, const TFieldMap& map, const char* where) {
+  return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+      .arg(QLatin1String(key), ColumnList(map), QLatin1String(table), QLatin1String(where));
 }
 
 QString Trimmed(const auto& text) {
   return text.Get().trimmed();
+}
+
+// Whether the record names the person differently from the stored one, in what the
+// duplicate check compares.
+bool IdentityChanged(const TSkiRacerRecord& stored, const TSkiRacerRecord& record) {
+  return Trimmed(stored.srName) != Trimmed(record.srName) ||
+         Trimmed(stored.srTeam) != Trimmed(record.srTeam) ||
+         Trimmed(stored.srAgeClass) != Trimmed(record.srAgeClass) || stored.srGender != record.srGender ||
+         Trimmed(stored.srFISNum) != Trimmed(record.srFISNum) ||
+         Trimmed(stored.srUSSANum) != Trimmed(record.srUSSANum) ||
+         stored.srYearOfBirth != record.srYearOfBirth;
 }
 
 }  // namespace
@@ -134,13 +144,13 @@ void TSkiRacerDB::LoadRacerList() {
   fRacerView.clear();
   fRacerView.reserve(std::max<size_t>(before + 16, 64));
   fRacerViewLoaded = false;
-  TSqliteStatement st = Db().Prepare(u"SELECT * FROM RacerView WHERE RaceID = ?");
-  st.BindAll(fRaceID);
+  TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RacerView WHERE RaceID = ?"));
+  st->BindAll(fRaceID);
   std::optional<TRacerViewReader> reader;
-  while (st.Step()) {
-    if (!reader) reader.emplace(st);
+  while (st->Step()) {
+    if (!reader) reader.emplace(*st);
     TRacerRow row;
-    reader->Read(st, row);
+    reader->Read(*st, row);
     if (row.raceID != fRaceID) throw ESkiRaceDB(TMsg::DbBadRaceIDLoad);
     if (row.racerID < 1) throw ESkiRaceDB(TMsg::DbBadRacerIDLoad);
     TRacerEntry& e = fRacerView.emplace_back();
@@ -170,25 +180,39 @@ void TSkiRacerDB::IndexRacerList() {
 
 // Brings one racer's entry in line with the file after a write through this object.
 void TSkiRacerDB::RefreshEntry(int racerID) {
-  TSqliteStatement st = Db().Prepare(u"SELECT * FROM RacerView WHERE RaceID = ? AND RacerID = ?");
-  st.BindAll(fRaceID, racerID);
-  const auto at = fRacerIDIndex.constFind(racerID);
-  if (!st.Step()) {
-    if (at != fRacerIDIndex.constEnd()) fRacerView.erase(fRacerView.begin() + *at);
-  } else {
-    TRacerRow row;
-    TRacerViewReader(st).Read(st, row);
-    TRacerEntry e;
-    e.racerID = row.racerID;
-    e.racer = row.racer;
-    JoinRunTimes(row, e.racer, e.runTime);
-    if (at != fRacerIDIndex.constEnd()) {
-      fRacerView[static_cast<size_t>(*at)] = e;
-    } else {
-      fRacerView.push_back(e);  // a new entry comes last in the list order
+  TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RacerView WHERE RaceID = ? AND RacerID = ?"));
+  st->BindAll(fRaceID, racerID);
+  const int at = fRacerIDIndex.value(racerID, -1);
+  if (!st->Step()) {
+    if (at >= 0) {
+      fRacerView.erase(fRacerView.begin() + at);
+      IndexRacerList();  // the entries after it moved
     }
+    return;
   }
-  IndexRacerList();
+  TRacerRow row;
+  TRacerViewReader(*st).Read(*st, row);
+  TRacerEntry e;
+  e.racerID = row.racerID;
+  e.racer = row.racer;
+  JoinRunTimes(row, e.racer, e.runTime);
+  const auto liveBib = [](const TRacerEntry& entry) {
+    return entry.racer.srIsDeleted ? QString() : NormalizedBib(entry.racer.GetBib());
+  };
+  int index = at;
+  if (at >= 0) {
+    TRacerEntry& old = fRacerView[static_cast<size_t>(at)];
+    const QString oldBib = liveBib(old);
+    if (!oldBib.isEmpty() && fBibIndex.value(oldBib, -1) == at) fBibIndex.remove(oldBib);
+    old = e;
+  } else {
+    // A new entry comes last in the list order.
+    index = static_cast<int>(fRacerView.size());
+    fRacerView.push_back(e);
+    fRacerIDIndex.insert(e.racerID, index);
+  }
+  const QString bib = liveBib(e);
+  if (!bib.isEmpty() && !fBibIndex.contains(bib)) fBibIndex.insert(bib, index);
 }
 
 int TSkiRacerDB::NumberOfRacers() {
@@ -307,39 +331,36 @@ int TSkiRacerDB::DuplicateOf(const TSkiRacerRecord& record, bool simpleMatch, in
     if (s.isEmpty()) return std::monostate();
     return s;
   };
-  TSqliteStatement st = [&] {
-    if (simpleMatch) {
-      return Db().Prepare(
-          u"SELECT RacerID FROM Racers WHERE RacerID <> :Exclude AND trim(Name) = :Name "
-          u"AND (Team IS NULL OR trim(Team) = coalesce(:Team, '')) AND Gender = :Gender "
-          u"AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, '')) "
-          u"AND (FISNum IS NULL OR trim(FISNum) = '' OR :FIS IS NULL OR trim(FISNum) = :FIS) "
-          u"AND (USSANum IS NULL OR trim(USSANum) = '' OR :Nat IS NULL OR trim(USSANum) = :Nat) "
-          u"AND (YOB IS NULL OR YOB < 1900 OR :YOB IS NULL OR YOB = :YOB) "
-          u"ORDER BY RacerID LIMIT 1");
-    }
-    return Db().Prepare(
-        u"SELECT RacerID FROM Racers WHERE RacerID <> :Exclude AND ("
-        u"(:FIS IS NOT NULL AND trim(FISNum) = :FIS) OR (:Nat IS NOT NULL AND trim(USSANum) = :Nat) OR "
-        u"(coalesce(trim(FISNum), '') = '' AND coalesce(trim(USSANum), '') = '' AND trim(Name) = :Name "
-        u"AND (Team IS NULL OR trim(Team) = coalesce(:Team, '')) AND Gender = :Gender "
-        u"AND (YOB = :YOB OR (YOB IS NULL AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, "
-        u"'')))))) "
-        u"ORDER BY RacerID LIMIT 1");
-  }();
-  st.Bind(st.ParamIndex(":Exclude"), excludeRacerID);
-  BindValue(st, st.ParamIndex(":Name"), TDbValue(name));
-  BindValue(st, st.ParamIndex(":Team"), text(team));
-  st.Bind(st.ParamIndex(":Gender"), gender);
-  BindValue(st, st.ParamIndex(":AgeClass"), text(ageClass));
-  BindValue(st, st.ParamIndex(":FIS"), text(fis));
-  BindValue(st, st.ParamIndex(":Nat"), text(national));
+  static const QString simpleSql = QStringLiteral(
+      "SELECT RacerID FROM Racers WHERE RacerID <> :Exclude AND trim(Name) = :Name "
+      "AND (Team IS NULL OR trim(Team) = coalesce(:Team, '')) AND Gender = :Gender "
+      "AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, '')) "
+      "AND (FISNum IS NULL OR trim(FISNum) = '' OR :FIS IS NULL OR trim(FISNum) = :FIS) "
+      "AND (USSANum IS NULL OR trim(USSANum) = '' OR :Nat IS NULL OR trim(USSANum) = :Nat) "
+      "AND (YOB IS NULL OR YOB < 1900 OR :YOB IS NULL OR YOB = :YOB) "
+      "ORDER BY RacerID LIMIT 1");
+  static const QString fullSql = QStringLiteral(
+      "SELECT RacerID FROM Racers WHERE RacerID <> :Exclude AND ("
+      "(:FIS IS NOT NULL AND trim(FISNum) = :FIS) OR (:Nat IS NOT NULL AND trim(USSANum) = :Nat) OR "
+      "(coalesce(trim(FISNum), '') = '' AND coalesce(trim(USSANum), '') = '' AND trim(Name) = :Name "
+      "AND (Team IS NULL OR trim(Team) = coalesce(:Team, '')) AND Gender = :Gender "
+      "AND (YOB = :YOB OR (YOB IS NULL AND (AgeClass IS NULL OR trim(AgeClass) = coalesce(:AgeClass, "
+      "'')))))) "
+      "ORDER BY RacerID LIMIT 1");
+  TCachedStatement st(*fConn, simpleMatch ? simpleSql : fullSql);
+  st->Bind(st->ParamIndex(":Exclude"), excludeRacerID);
+  BindValue(*st, st->ParamIndex(":Name"), TDbValue(name));
+  BindValue(*st, st->ParamIndex(":Team"), text(team));
+  st->Bind(st->ParamIndex(":Gender"), gender);
+  BindValue(*st, st->ParamIndex(":AgeClass"), text(ageClass));
+  BindValue(*st, st->ParamIndex(":FIS"), text(fis));
+  BindValue(*st, st->ParamIndex(":Nat"), text(national));
   if (yob > 0) {
-    st.Bind(st.ParamIndex(":YOB"), yob);
+    st->Bind(st->ParamIndex(":YOB"), yob);
   } else {
-    st.Bind(st.ParamIndex(":YOB"), nullptr);
+    st->Bind(st->ParamIndex(":YOB"), nullptr);
   }
-  return st.Step() ? st.ColumnInt(0) : -1;
+  return st->Step() ? st->ColumnInt(0) : -1;
 }
 
 int TSkiRacerDB::CheckForDuplicate(const TSkiRacerRecord& record, bool simpleMatch) {
@@ -359,12 +380,12 @@ int TSkiRacerDB::CheckForDuplicate(const TSkiRacerRecord& record, bool simpleMat
 int TSkiRacerDB::LiveBibOwner(const QString& bib, int excludeRacerID) {
   const TDbValue value = BibValue(bib);
   if (std::holds_alternative<std::monostate>(value)) return -1;
-  TSqliteStatement st = Db().Prepare(
-      u"SELECT RacerID FROM RaceData WHERE RaceID = ? AND Deleted = 0 AND Bib = ? AND RacerID <> ? LIMIT 1");
-  st.Bind(1, fRaceID);
-  BindValue(st, 2, value);
-  st.Bind(3, excludeRacerID);
-  return st.Step() ? st.ColumnInt(0) : -1;
+  TCachedStatement st(*fConn, QStringLiteral("SELECT RacerID FROM RaceData WHERE RaceID = ? AND Deleted = 0 "
+                                             "AND Bib = ? AND RacerID <> ? LIMIT 1"));
+  st->Bind(1, fRaceID);
+  BindValue(*st, 2, value);
+  st->Bind(3, excludeRacerID);
+  return st->Step() ? st->ColumnInt(0) : -1;
 }
 
 // ---- writing a racer
@@ -392,6 +413,7 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
     TWriteScope scope(*this);
     try {
       TSqliteConnection& db = Db();
+      TEventConnection& conn = *fConn;
       bool foundByName = false;
       if (adding) {
         racerID = DuplicateOf(record, false, 0);
@@ -404,41 +426,46 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
         }
         if (racerID > 0) {
           // The person is known: entered at most once per race.
-          if (db.QueryInt(u"SELECT 1 FROM RaceData WHERE RaceID = ? AND RacerID = ?", fRaceID, racerID) ||
-              db.QueryInt(u"SELECT 1 FROM RunData WHERE RaceID = ? AND RacerID = ?", fRaceID, racerID)) {
+          if (QueryIntCached(conn, QStringLiteral("SELECT 1 FROM RaceData WHERE RaceID = ? AND RacerID = ?"),
+                             fRaceID, racerID) ||
+              QueryIntCached(conn, QStringLiteral("SELECT 1 FROM RunData WHERE RaceID = ? AND RacerID = ?"),
+                             fRaceID, racerID)) {
             throw ESkiRaceDB(TMsg::DbDuplicateAdd, {record.GetBib()});
           }
-          TSqliteStatement st = SelectRows(db, "RacerID", "Racers", RacersMap(), "RacerID = ?");
-          st.BindAll(racerID);
-          if (ReadRows(st, RacersMap(), &oldRow, racerKey) != 1) throw ESkiRaceDB(TMsg::DbNewRecordCount);
+          TCachedStatement st(conn, SelectRows("RacerID", "Racers", RacersMap(), "RacerID = ?"));
+          st->BindAll(racerID);
+          if (ReadRows(*st, RacersMap(), &oldRow, racerKey) != 1) throw ESkiRaceDB(TMsg::DbNewRecordCount);
         }
       } else {
-        TSqliteStatement st =
-            byRacerID ? SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(), "RaceID = ? AND RacerID = ?")
-                      : SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(),
-                                   "RaceID = ? AND Deleted = 0 AND Bib = ?");
-        st.Bind(1, fRaceID);
+        TCachedStatement st(conn, SelectRows("RacerPtsID", "RaceData", RaceDataMap(),
+                                             byRacerID ? "RaceID = ? AND RacerID = ?"
+                                                       : "RaceID = ? AND Deleted = 0 AND Bib = ?"));
+        st->Bind(1, fRaceID);
         if (byRacerID) {
-          st.Bind(2, keyRacerID);
+          st->Bind(2, keyRacerID);
         } else {
-          BindValue(st, 2, BibValue(key));
+          BindValue(*st, 2, BibValue(key));
         }
         const auto checkCount = [&](int count) {
           if (count == 0) throw ESkiRaceDB(TMsg::DbKeyNotFound, {keyColumn, key});
           if (count > 1) throw ESkiRaceDB(TMsg::DbKeyTooMany, {keyColumn, key});
         };
-        checkCount(ReadRows(st, RaceDataMap(), &oldRow, raceDataKey));
+        checkCount(ReadRows(*st, RaceDataMap(), &oldRow, raceDataKey));
         racerID = oldRow.racerID;
-        TSqliteStatement rs = SelectRows(db, "RacerID", "Racers", RacersMap(), "RacerID = ?");
-        rs.BindAll(racerID);
-        checkCount(ReadRows(rs, RacersMap(), &oldRow, racerKey));
+        TCachedStatement rs(conn, SelectRows("RacerID", "Racers", RacersMap(), "RacerID = ?"));
+        rs->BindAll(racerID);
+        checkCount(ReadRows(*rs, RacersMap(), &oldRow, racerKey));
         for (int run = 1; run <= kRunCount; ++run) {
-          TSqliteStatement us = SelectRows(db, "RunDataID", "RunData", RunDataMap(run),
-                                           "RaceID = ? AND RacerID = ? AND RunNumber = ?");
-          us.BindAll(fRaceID, racerID, run);
-          checkCount(ReadRows(us, RunDataMap(run), &oldRow.runs[run - 1], runKeys[run - 1]));
+          TCachedStatement us(conn, SelectRows("RunDataID", "RunData", RunDataMap(run),
+                                               "RaceID = ? AND RacerID = ? AND RunNumber = ?"));
+          us->BindAll(fRaceID, racerID, run);
+          checkCount(ReadRows(*us, RunDataMap(run), &oldRow.runs[run - 1], runKeys[run - 1]));
         }
-        if (DuplicateOf(record, false, racerID) > 0) throw ESkiRaceDB(TMsg::DbDuplicateUpdate);
+        // A write that leaves the person as stored (times, start numbers) cannot make him
+        // another person's duplicate; one that changes him is checked.
+        if (IdentityChanged(oldRow.racer, record) && DuplicateOf(record, false, racerID) > 0) {
+          throw ESkiRaceDB(TMsg::DbDuplicateUpdate);
+        }
         // Two live racers with one bib would make every look-up by bib ambiguous.
         if (!record.srIsDeleted && LiveBibOwner(record.GetBib(), racerID) > 0) {
           throw ESkiRaceDB(TMsg::DbDuplicateUpdate);
@@ -485,31 +512,35 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
       if (adding) {
         // The blank rows, then the values as for an update.
         if (racerID < 0) {
-          db.Exec(u"INSERT INTO Racers (Gender) VALUES (0)");
+          ExecCached(conn, QStringLiteral("INSERT INTO Racers (Gender) VALUES (0)"));
           racerID = static_cast<int>(db.LastInsertRowId());
         }
-        TSqliteStatement ins = db.Prepare(u"INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (?, ?, ?)");
-        ins.BindAll(fRaceID, racerID);
-        BindValue(ins, 3, BibValue(record.GetBib()));
-        ins.Execute();
-        raceDataKey = db.LastInsertRowId();
+        {
+          TCachedStatement ins(
+              conn, QStringLiteral("INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (?, ?, ?)"));
+          ins->BindAll(fRaceID, racerID);
+          BindValue(*ins, 3, BibValue(record.GetBib()));
+          ins->Execute();
+          raceDataKey = db.LastInsertRowId();
+        }
         for (int run = 1; run <= kRunCount; ++run) {
-          db.Exec(u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?)", fRaceID, racerID,
-                  run);
+          ExecCached(conn,
+                     QStringLiteral("INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (?, ?, ?)"),
+                     fRaceID, racerID, run);
           runKeys[run - 1] = db.LastInsertRowId();
         }
-        TSqliteStatement rs = SelectRows(db, "RacerID", "Racers", RacersMap(), "RacerID = ?");
-        rs.BindAll(racerID);
-        TSqliteStatement ds = SelectRows(db, "RacerPtsID", "RaceData", RaceDataMap(), "RacerPtsID = ?");
-        ds.BindAll(raceDataKey);
-        if (ReadRows(rs, RacersMap(), &oldRow, racerKey) != 1 ||
-            ReadRows(ds, RaceDataMap(), &oldRow, raceDataKey) != 1) {
+        TCachedStatement rs(conn, SelectRows("RacerID", "Racers", RacersMap(), "RacerID = ?"));
+        rs->BindAll(racerID);
+        TCachedStatement ds(conn, SelectRows("RacerPtsID", "RaceData", RaceDataMap(), "RacerPtsID = ?"));
+        ds->BindAll(raceDataKey);
+        if (ReadRows(*rs, RacersMap(), &oldRow, racerKey) != 1 ||
+            ReadRows(*ds, RaceDataMap(), &oldRow, raceDataKey) != 1) {
           throw ESkiRaceDB(TMsg::DbNewRecordCount);
         }
         for (int run = 1; run <= kRunCount; ++run) {
-          TSqliteStatement us = SelectRows(db, "RunDataID", "RunData", RunDataMap(run), "RunDataID = ?");
-          us.BindAll(runKeys[run - 1]);
-          if (ReadRows(us, RunDataMap(run), &oldRow.runs[run - 1], runKeys[run - 1]) != 1) {
+          TCachedStatement us(conn, SelectRows("RunDataID", "RunData", RunDataMap(run), "RunDataID = ?"));
+          us->BindAll(runKeys[run - 1]);
+          if (ReadRows(*us, RunDataMap(run), &oldRow.runs[run - 1], runKeys[run - 1]) != 1) {
             throw ESkiRaceDB(TMsg::DbNewRecordCount);
           }
         }
@@ -517,10 +548,10 @@ int TSkiRacerDB::SetSkiRacerEvent(const QString& key, TSkiRacerRecord& record, T
         for (TRunRow& r : newRow.runs) r.racerID = racerID;
       }
 
-      UpdateChangedColumns(db, "Racers", "RacerID", racerKey, RacersMap(), &oldRow, &newRow);
-      UpdateChangedColumns(db, "RaceData", "RacerPtsID", raceDataKey, RaceDataMap(), &oldRow, &newRow);
+      UpdateChangedColumns(conn, "Racers", "RacerID", racerKey, RacersMap(), &oldRow, &newRow);
+      UpdateChangedColumns(conn, "RaceData", "RacerPtsID", raceDataKey, RaceDataMap(), &oldRow, &newRow);
       for (int run = 1; run <= kRunCount; ++run) {
-        UpdateChangedColumns(db, "RunData", "RunDataID", runKeys[run - 1], RunDataMap(run),
+        UpdateChangedColumns(conn, "RunData", "RunDataID", runKeys[run - 1], RunDataMap(run),
                              &oldRow.runs[run - 1], &newRow.runs[run - 1]);
       }
     } catch (const ESqliteError& e) {

@@ -82,14 +82,14 @@ int TSkiRacerDB::RunNumber() const {
 }
 
 bool TSkiRacerDB::ReadRaceInfoRow(int raceID, TRaceInfoRow& row, int& count) {
-  TSqliteStatement st = Db().Prepare(u"SELECT * FROM RaceInfo WHERE RaceID = ?");
-  st.BindAll(raceID);
+  TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RaceInfo WHERE RaceID = ?"));
+  st->BindAll(raceID);
   count = 0;
   std::optional<TBoundMap> map;
-  while (st.Step()) {
+  while (st->Step()) {
     if (++count > 1) continue;
-    map.emplace(RaceInfoMap(), st);
-    map->Read(st, &row);
+    map.emplace(RaceInfoMap(), *st);
+    map->Read(*st, &row);
   }
   return count == 1;
 }
@@ -132,7 +132,7 @@ void TSkiRacerDB::SetRaceInfo(int raceID, const TFISRaceInfoRecord& info) {
     if (!ReadRaceInfoRow(id, oldRow, count)) throw ESkiRaceDB(TMsg::DbRaceInfoCount, {id});
     CheckRow(RaceInfoMap(), &newRow);
     try {
-      UpdateChangedColumns(Db(), "RaceInfo", "RaceID", id, RaceInfoMap(), &oldRow, &newRow);
+      UpdateChangedColumns(*fConn, "RaceInfo", "RaceID", id, RaceInfoMap(), &oldRow, &newRow);
     } catch (const ESqliteError& e) {
       if (e.Code() != SQLITE_CONSTRAINT && fEditError) fEditError(e);
       throw;

@@ -689,6 +689,26 @@ TEST_F(SkiRacerDBTest, WritesOfAnotherConnectionAreSeenAfterARefresh) {
   EXPECT_EQ(other.GetSkiRacer("1").GetTeam(), "NEW");
 }
 
+// Two people the duplicate check cannot tell apart, entered some other way: timing one of them
+// must not fail, changing one into the other must.
+TEST_F(SkiRacerDBTest, ATimeWriteNeverFailsOnAnOldTwin) {
+  {
+    TSqliteConnection db = Peek();
+    db.Exec(
+        u"INSERT INTO Racers (Name, Gender) VALUES ('TWIN, Tom', 1), ('TWIN, Tom', 1), ('OTHER, Olaf', 1)");
+    db.Exec(u"INSERT INTO RaceData (RaceID, RacerID, Bib) VALUES (1, 2, 22), (1, 3, 33)");
+    db.Exec(
+        u"INSERT INTO RunData (RaceID, RacerID, RunNumber) VALUES (1, 2, 1), (1, 2, 2), (1, 3, 1), (1, 3, "
+        u"2)");
+  }
+  fDb->SetStartTime("22", false, "10:00:00", 1);
+  fDb->SetFinishTime("22", false, "10:01:00", 1);
+  EXPECT_EQ(fDb->GetRunTime("22")->GetRacerState(1), TRacerState::OnCourse);
+  TSkiRacerRecord other = fDb->GetSkiRacer("33");
+  other.SetName("TWIN, Tom");
+  EXPECT_EQ(FailureOf([&] { fDb->SetSkiRacer("33", other); }), Msg(TMsg::DbDuplicateUpdate));
+}
+
 TEST_F(SkiRacerDBTest, LookupFailuresNameTheKey) {
   Add(MakeRacer("1", "ONLY, One"));
   EXPECT_EQ(FailureOf([&] { fDb->GetSkiRacer("2"); }), Msg(TMsg::DbBibNotFound, {"2", fPath}));
