@@ -118,6 +118,9 @@ void BM_ReadRacerList(benchmark::State& state) {
   const QString path = RaceFile(dir, racers);
   TSkiRacerDB db(path, dmOpenReadWrite);
   TSqliteConnection bareDb(path, TSqliteOpenMode::ReadOnly);
+  // Prepared once, like the statements the event database keeps.
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(bareDb.Handle(), "SELECT * FROM RacerView WHERE RaceID = ?", -1, &st, nullptr);
   TClock::duration ours{}, floor{};
   for (auto _ : state) {
     const TClock::time_point t0 = TClock::now();
@@ -125,18 +128,17 @@ void BM_ReadRacerList(benchmark::State& state) {
     const int n = db.NumberOfRacers();
     for (int i = 1; i <= n; ++i) benchmark::DoNotOptimize(db.GetRaceEntry(i));
     const TClock::time_point t1 = TClock::now();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(bareDb.Handle(), "SELECT * FROM RacerView WHERE RaceID = ?", -1, &st, nullptr);
     sqlite3_bind_int(st, 1, 1);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) ++rows;
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     const TClock::time_point t2 = TClock::now();
     if (rows != n) state.SkipWithError("row counts differ");
     ours += t1 - t0;
     floor += t2 - t1;
     state.SetIterationTime(Seconds(t1 - t0));
   }
+  sqlite3_finalize(st);
   state.counters["bare_ms"] = Seconds(floor) / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio"] = Seconds(ours) / Seconds(floor);
   state.SetItemsProcessed(state.iterations() * racers);
