@@ -98,6 +98,9 @@ void TSqliteConnection::Open(const QString& path, TSqliteOpenMode mode) {
       flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
       break;
   }
+  // A connection belongs to one thread (the live-results sender opens its own), so SQLite's
+  // lock around every call on it is not needed.
+  flags |= SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(EncodePath(path).constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
