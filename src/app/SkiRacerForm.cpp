@@ -30,6 +30,7 @@
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/RaceTypes.h"
+#include "eventdata/SkiRacerDB.h"
 #include "eventdata/TimeClass.h"
 #include "ui/MessageBoxPrompt.h"
 #include "ui/StringRowGrid.h"
@@ -91,10 +92,12 @@ TSkiRacerForm::TSkiRacerForm(IEventFiles& files, const TSkiRacerFormOptions& opt
   SelectStyle(StyleIndexOfName(style), false);
   LayoutGrid();
   SetFileIsOpen(false);
+  fEventHandle = FileEvent().AddEventHandler(TFileEventHandler(this, &TSkiRacerForm::RaceDataChanged));
   if (fOptions.splash) ShowSplash(this);
 }
 
 TSkiRacerForm::~TSkiRacerForm() {
+  FileEvent().RemoveEventHandler(fEventHandle);
   FormDestroy();
 }
 
@@ -285,18 +288,16 @@ void TSkiRacerForm::OpenStartupFile() {
   if (!HasPersistenceServer()) return;
   const QStringList recent = ReadRecentFiles();
   if (recent.isEmpty()) return;
-  const QString& path = recent.first();
-  if (!QFileInfo(path).isFile()) {
+  const QString path = recent.first();
+  try {
+    OpenEventFile(path, true);
+  } catch (const ERacerStreamFailed&) {
     MessageDlg(this, TMsgType::Error, FormatMsg(TMsg::MwUnableOpenMostRecent, {path}));
     try {
       WriteRecentFiles(RemoveRecentFile(recent, path));
     } catch (const EGatelogError& e) {
       MessageDlg(this, TMsgType::Error, e.Message());
     }
-    return;
-  }
-  try {
-    OpenEventFile(path, true);
   } catch (const EGatelogError& e) {
     MessageDlg(this, TMsgType::Error, e.Message());
   }
@@ -830,6 +831,16 @@ void TSkiRacerForm::PushRecentFile(const QString& path) {
 }
 
 // --- Change notifications ---
+
+void TSkiRacerForm::RaceDataChanged(const TFileEventRecord& event) {
+  if (event.Kind == fekRaceInfo) {
+    RaceInfoChanged(event.RaceInfo, event.FValue);
+    return;
+  }
+  // Forerunners have no row, and committed deletions carry no racer.
+  if (event.Change == rcForerunner || event.Change == rcDeleteCommit) return;
+  RacerChanged(event.Racer, event.Index);
+}
 
 int TSkiRacerForm::FindRacerRow(const TSkiRacerRecord& racer) const {
   const int rows = std::min(RacerCount(), fGrid->RowCount());

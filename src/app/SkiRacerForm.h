@@ -18,6 +18,7 @@
 #include "app/logic/ActionStates.h"
 #include "app/logic/EventAccess.h"
 #include "app/logic/RacerGridRows.h"
+#include "eventdata/FileEvent.h"
 #include "ui/BaseForm.h"
 
 class QAction;
@@ -74,7 +75,9 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // Opens the command-line file or the most recent one (first showing of the window).
   void OpenStartupFile();
 
-  // Change notifications of the event file.
+  // Change notifications of the event file: the handler registered with the process-wide
+  // notifier, and the two kinds it dispatches to.
+  void RaceDataChanged(const TFileEventRecord& event);
   void RacerChanged(const TSkiRacerRecord& racer, int index);
   void RaceInfoChanged(const TSkiRaceInfoRecord& info, int fValue);
   // The F-value of the race points column (0: none).
@@ -185,6 +188,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   std::unique_ptr<IEventAccess> fSkiRacerDataFile;
   int fRacePtsCol = 13;
   bool fFirstShown = false;
+  int fEventHandle = 0;
   TActionStates fStates;
 
   // Widgets.

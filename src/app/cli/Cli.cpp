@@ -35,6 +35,8 @@ const std::vector<TCliCommand>& CliCommands() {
        "--timer MODEL --port PATH [--master] [--timer-b] [--settings FILE] [--raw] [--count N] [--seconds S]",
        "print the events a timer sends on its port (cable check)", CmdListen},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
+      {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
+       CmdDemo},
   };
   return commands;
 }

@@ -3,6 +3,10 @@
 #include <QFileInfo>
 
 #include "app/logic/AppConfig.h"
+#include "app/logic/DemoEvent.h"
+#include "common/Format.h"
+#include "common/Prompt.h"
+#include "eventdata/SkiRacerDB.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
 
@@ -18,5 +22,41 @@ int CmdPaths(TCliContext& ctx) {
     const QStringList recent = ReadSettingList(store, Settings::RecentFiles);
     if (!recent.isEmpty()) ctx.out << "recent-file " << recent.first() << "\n";
   }
+  return 0;
+}
+
+namespace {
+
+int TakeCount(QStringList& args, const QString& option, int def, int low, int high) {
+  const std::optional<QString> text = TakeOption(args, option);
+  if (!text) return def;
+  const auto n = ParseInt(*text);
+  if (!n || *n < low || *n > high)
+    throw ECliUsage{QStringLiteral("%1 must be a number from %2 to %3").arg(option).arg(low).arg(high)};
+  return static_cast<int>(*n);
+}
+
+}  // namespace
+
+int CmdDemo(TCliContext& ctx) {
+  TDemoOptions options;
+  options.races = TakeCount(ctx.args, QStringLiteral("--races"), options.races, 1, kMaxDemoRaces);
+  options.racers = TakeCount(ctx.args, QStringLiteral("--racers"), options.racers, 0, kMaxDemoRacers);
+  const std::optional<QString> blank = TakeOption(ctx.args, QStringLiteral("--template"));
+  if (ctx.args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
+  if (ctx.args.size() > 1 || ctx.args.first().startsWith(QLatin1String("--")))
+    throw ECliUsage{QStringLiteral("unexpected argument: ") + ctx.args.last()};
+  const QString path = ctx.args.first();
+  if (QFileInfo::exists(path)) {
+    ctx.err << "gatelog-cli demo: " << path << " exists; it was left as it was\n";
+    return 1;
+  }
+  if (blank) TSkiRacerDB::SetTemplatePath(*blank);
+  TScriptedPrompt quiet;  // the sample event asks nothing
+  TScopedPrompt scope(quiet);
+  const int racers = WriteDemoEvent(path, MakeDemoEvent(options));
+  TSkiRacerDB::ReleaseAllDBs();
+  ctx.out << "created " << path << ": " << options.races << (options.races == 1 ? " race, " : " races, ") << racers
+          << " racers\n";
   return 0;
 }

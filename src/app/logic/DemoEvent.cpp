@@ -7,6 +7,7 @@
 
 #include "common/Assert.h"
 #include "eventdata/RaceTypes.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -224,7 +225,32 @@ std::vector<TDemoRace> MakeDemoEvent(const TDemoOptions& options) {
         d.rec.SetDSQRule(QString::fromLatin1(kDsqRules[pick(std::size(kDsqRules))]));
       }
     }
-    for (int i = 0; i < n; ++i) race.racers[i].rec.srStartNumber = race.racers[i].rec.srStartNums[1];
   }
   return races;
+}
+
+int WriteDemoEvent(const QString& path, std::vector<TDemoRace> races) {
+  TSkiRacerDB db(path, dmCreateBlank);
+  int written = 0;
+  for (std::size_t i = 0; i < races.size(); ++i) {
+    TDemoRace& race = races[i];
+    const int raceID = i == 0 ? db.RaceID() : db.AddRace();
+    db.SetRaceID(raceID);
+    // Loaded before run 1, then put in its running state.
+    TFISRaceInfoRecord info = race.info;
+    const TRaceState state = info.friRaceInfo.riRaceState;
+    info.friRaceInfo.riRaceState = rsLoadRun1;
+    db.SetRaceInfo(raceID, info);
+    db.StartTransaction();
+    for (TDemoRacer& r : race.racers) {
+      TSkiRacerRecord rec = r.rec;
+      rec.srRunTime = &r.times;
+      db.AddSkiRacer(rec, false);
+      ++written;
+    }
+    db.CommitRacerLoad();
+    db.SetRaceState(state);
+  }
+  db.SetRaceID(db.GetRaceID(0));
+  return written;
 }

@@ -13,7 +13,7 @@
 #include "eventdata/TimeClass.h"
 
 struct TDemoRacer {
-  TSkiRacerRecord rec;  // srRunTime is not set; the times are beside it
+  TSkiRacerRecord rec;  // srStartNumber: run 1; srRunTime is not set, the times are beside it
   TRunTime times;
 };
 
@@ -32,7 +32,11 @@ struct TDemoOptions {
 inline constexpr int kMaxDemoRaces = 20;
 inline constexpr int kMaxDemoRacers = 5000;
 
-// The races of the sample event. Every race but the last is finished (run 2 timed, or run 1
-// in a one-run race); the last is in its second run (or its first for a one-run race), so
-// the grid shows a race in progress.
+// The races of the sample event, each in its running state (run 2, or run 1 of a one-run
+// race). Every race but the last is finished; the last is half way through its second run,
+// so the grid shows a race in progress.
 std::vector<TDemoRace> MakeDemoEvent(const TDemoOptions& options);
+
+// Writes the races into a new event file at path through the event database (the first
+// race is the file's own first race). Returns the number of racers written.
+int WriteDemoEvent(const QString& path, std::vector<TDemoRace> races);

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "common/Exception.h"
+#include "common/Format.h"
 #include "eventdata/RaceTypes.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -203,7 +205,7 @@ std::unique_ptr<IEventAccess> TFakeEventFiles::Open(const QString& path) {
   if (failOpenAfter == 0) throw EGatelogError(QStringLiteral("The event file cannot be read."));
   if (failOpenAfter > 0) --failOpenAfter;
   const auto event = fEvents.value(path);
-  if (!event) throw EGatelogError(QStringLiteral("Race file does not exist.  Unable to open file\n\"%1\".").arg(path));
+  if (!event) throw ERacerStreamFailed(TMsg::SchemaFileMissing, {TFmtArg(path)});
   return std::make_unique<TFakeEventAccess>(*this, event);
 }
 

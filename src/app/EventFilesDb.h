@@ -1,0 +1,44 @@
+#pragma once
+// The program's event files: the window's access to an event through the event database.
+
+#include "app/logic/EventAccess.h"
+
+class TSkiRacerDB;
+
+class TDbEventAccess : public IEventAccess {
+ public:
+  explicit TDbEventAccess(std::unique_ptr<TSkiRacerDB> db);
+  ~TDbEventAccess() override;
+
+  TSkiFileVersion SkiFileVersion() override;
+  void CheckFileVersion(const QString& fileName) override;
+  int RaceCount() override;
+  QString GetRaceDescription(int raceNumber) override;
+  int GetRaceIDs(int raceNumber) override;
+  int RaceIndexOf(int raceID) override;
+  int RaceID() override;
+  void SetRaceID(int raceID) override;
+  TFISRaceInfoRecord FISRaceInfo() override;
+  void SetRaceState(TRaceState state) override;
+  int AddRace() override;
+  void DeleteRace(int raceID) override;
+  int CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes) override;
+  int NumberOfRacers() override;
+  TSkiRacerRecord GetRaceEntry(int index) override;
+  TSkiRacerRecord GetSkiRacer(const QString& bib) override;
+  int NonDNSRacerCnt() override;
+  void LogTimerData(const TTimerDataRecord& data) override;
+  void CopyFile(IEventAccess& source) override;
+
+  TSkiRacerDB& DB() { return *fDB; }
+
+ private:
+  std::unique_ptr<TSkiRacerDB> fDB;
+};
+
+class TDbEventFiles : public IEventFiles {
+ public:
+  std::unique_ptr<IEventAccess> Open(const QString& path) override;
+  std::unique_ptr<IEventAccess> CreateNew(const QString& path) override;
+  std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) override;
+};
