@@ -3,6 +3,7 @@
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
+#include "app/cli/CmdResults.h"
 
 #include "common/Exception.h"
 #include "common/Format.h"
@@ -33,6 +34,8 @@ const std::vector<TCliCommand>& CliCommands() {
       {"listen",
        "--timer MODEL --port PATH [--master] [--timer-b] [--settings FILE] [--raw] [--count N] [--seconds S]",
        "print the events a timer sends on its port (cable check)", CmdListen},
+      {"results", "FILE [--race ID] [--json | --list [--by-class]]",
+       "score a race of an event file and print its results", CmdResults},
   };
   return commands;
 }
