@@ -224,3 +224,56 @@ TEST_F(CmdResultsTest, MissingFileRaceOrEventFileFailWithAMessage) {
   EXPECT_EQ(Cli({"results", path, "--by-class"}).rc, 2);
   EXPECT_EQ(Cli({"results", path, "--list", "--json"}).rc, 2);
 }
+
+// The list as the printed results order it: overall with the places of the scored race and
+// every section heading, a racer under the heading of the run where the racer dropped out;
+// by class the places restart in each class and a tie across classes is none within them.
+TEST_F(CmdResultsTest, ResultListOverallAndByClass) {
+  const QString path = TwoRunRaceFile();
+  TRun r = Cli({"results", path, "--race", "1", "--list"});
+  ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+  const QStringList overall = {
+      "1         1  ALPHA, Ann                     U16  F     30.00     31.00   1:01.00",
+      "2T        2  BRAVO, Bea                     U16  F     30.40     31.10   1:01.50",
+      "2T        3  CHARLIE, Cat                   U14  F     30.80     30.70   1:01.50",
+      "4         4  DELTA, Dee                     U16  M     31.00     32.00   1:03.00",
+      "",
+      "NOT PERMITTED TO START 1st RUN",
+      "",
+      "DID NOT START 1st RUN",
+      "          6  FOXTROT, Fay                   U16  F       DNS       DNS          ",
+      "",
+      "DID NOT FINISH 1st RUN",
+      "",
+      "DISQUALIFIED 1st RUN",
+      "",
+      "NOT PERMITTED TO START 2nd RUN",
+      "",
+      "DID NOT START 2nd RUN",
+      "",
+      "DID NOT FINISH 2nd RUN",
+      "          5  ECHO, Eve                      U16  F     30.10       DNF          ",
+      "",
+      "DISQUALIFIED 2nd RUN",
+      "",
+  };
+  EXPECT_EQ(r.out.split(u'\n'), overall);
+
+  r = Cli({"results", path, "--race", "1", "--list", "--by-class"});
+  ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+  const QStringList byClass = {
+      "CLASS: U14/Ladies",
+      "1         3  CHARLIE, Cat                   U14  F     30.80     30.70   1:01.50",
+      "",
+      "CLASS: U16/Ladies",
+      "1         1  ALPHA, Ann                     U16  F     30.00     31.00   1:01.00",
+      "2         2  BRAVO, Bea                     U16  F     30.40     31.10   1:01.50",
+      "          6  FOXTROT, Fay                   U16  F       DNS       DNS          ",
+      "          5  ECHO, Eve                      U16  F     30.10       DNF          ",
+      "",
+      "CLASS: U16/Men",
+      "1         4  DELTA, Dee                     U16  M     31.00     32.00   1:03.00",
+      "",
+  };
+  EXPECT_EQ(r.out.split(u'\n'), byClass);
+}
