@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/Assert.h"
 #include "common/Format.h"
 #include "common/Messages.h"
+#include "common/Prompt.h"
+#include "eventdata/EventFile.h"
+#include "eventdata/TimeClass.h"
 
 namespace {
 
@@ -242,4 +246,152 @@ QString FormatOfficial(const QString& text, const QString& trailer, int maxLengt
   const int room = maxLength - static_cast<int>(trailer.size());
   if (t.size() >= room) t = t.left(std::max(0, room - 1));
   return t.leftJustified(std::max(room, static_cast<int>(t.size()) + 1)) + trailer;
+}
+
+// ---- the handle
+
+namespace {
+
+// The race type of the current race, for the run-time digits rule.
+TRaceType gDigitsRaceType = TwoRunGS;
+
+// Installed on every read, so a rule another part cleared comes back with the next race.
+void InstallDigitsRule(TRaceType type) {
+  gDigitsRaceType = type;
+  SetRunTimeDigitsHook([](int& digits) { digits = gDigitsRaceType == CrossCountry ? 1 : 2; });
+}
+
+void SetOfficialNations(TFISRaceInfoRecord& info) {
+  TOfficialInfoRecord* officials[] = {
+      &info.friTD,       &info.friAsstTD,         &info.friChiefOfRace,   &info.friRef,
+      &info.friAsstRef,  &info.friChiefOfCourse,  &info.friStartRef,      &info.friFinishRef,
+      &info.friCourseSetter1, &info.friCourseSetter2, &info.friRaceAdmin, &info.friChiefOfTandC,
+      &info.friDataMgr,  &info.friPacketMgr,
+  };
+  for (TOfficialInfoRecord* o : officials) o->SetNation(NameCountryCode(o->GetName()));
+}
+
+}  // namespace
+
+TSkiRacerStream::TSkiRacerStream(const QString& fileName, TStreamMode mode, bool newRace) {
+  const TDatabaseMode dbMode = mode != fmCreate ? dmOpenReadWrite : newRace ? dmCreateBlank : dmCreateCopy;
+  fOwned = std::make_unique<TSkiRacerDB>(fileName, dbMode);
+  fDB = fOwned.get();
+  if (dbMode != dmCreateCopy && !fDB->IsCopySource()) ReadRaceInfo();
+}
+
+TSkiRacerStream::TSkiRacerStream(TSkiRacerDB& shared) : fDB(&shared), fCanFree(false) {
+  ReadRaceInfo();
+}
+
+TSkiRacerStream::~TSkiRacerStream() = default;
+
+void TSkiRacerStream::TRelease::operator()(TSkiRacerStream* handle) const {
+  ReleaseInstance(handle);
+}
+
+TSkiRacerStream::TBorrowed TSkiRacerStream::Instance(const QString& fileName, TStreamMode mode) {
+  if (mode == fmCreate) throw ESkiRaceDB(TMsg::RacerListInstanceCreate);
+  TSkiRacerDB& shared = TSkiRacerDB::Instance(fileName, dmOpenReadWrite);
+  try {
+    return TBorrowed(new TSkiRacerStream(shared));
+  } catch (...) {
+    TSkiRacerDB::ReleaseInstance();
+    throw;
+  }
+}
+
+void TSkiRacerStream::ReleaseInstance(TSkiRacerStream* handle) {
+  if (!handle) return;
+  GL_ASSERT(!handle->fCanFree);
+  delete handle;
+  TSkiRacerDB::ReleaseInstance();
+}
+
+bool TSkiRacerStream::CheckFileVersion(const QString& fileName) {
+  TSqliteConnection db = OpenEventFile(fileName);
+  if (ReadEventFileFormat(db).version == sfv3s20) return true;
+  const TAnswer a = Prompt().Ask(TMsgType::Confirmation,
+                                 FormatMsg(TMsg::RacerListOldVersion, {QStringLiteral("Gatelog"), fileName}),
+                                 TButtons::OKCancel);
+  if (a != TAnswer::OK) return false;
+  return UpgradeEventFile(db) != TUpgradeResult::Cancelled;
+}
+
+void TSkiRacerStream::SetRaceID(int raceID) {
+  fDB->SetRaceID(raceID);
+  ReadRaceInfo();
+}
+
+TFISRaceInfoRecord TSkiRacerStream::ReadRaceInfo(int raceID) {
+  fInfo = fDB->GetRaceInfo(raceID < 1 ? 0 : raceID);
+  InstallDigitsRule(fInfo.friRaceInfo.riRaceType);
+  SetOfficialNations(fInfo);
+  return fInfo;
+}
+
+void TSkiRacerStream::SetFISRaceInfo(const TFISRaceInfoRecord& info) {
+  fDB->SetRaceInfo(0, info);
+  ReadRaceInfo();
+}
+
+void TSkiRacerStream::SetRaceInfo(const TSkiRaceInfoRecord& info) {
+  fDB->SetRaceInfo(info);
+  ReadRaceInfo();
+}
+
+void TSkiRacerStream::SetRaceState(TRaceState state) {
+  fDB->SetRaceState(state);
+  fInfo.friRaceInfo.riRaceState = state;
+}
+
+void TSkiRacerStream::SetTempRaceState(TRaceState state) {
+  fDB->SetTempRaceState(state);
+  fInfo.friRaceInfo.riRaceState = state;
+}
+
+void TSkiRacerStream::SetRaceType(TRaceType type) {
+  fDB->SetRaceType(type);
+  fInfo.friRaceInfo.riRaceType = type;
+  gDigitsRaceType = type;
+}
+
+void TSkiRacerStream::SetRaceDate(TDateTime date) {
+  fDB->SetRaceDate(date);
+  fInfo.friRaceInfo.riRaceDate = date;
+}
+
+void TSkiRacerStream::SetTimer(const QString& timer) {
+  fDB->SetTimer(timer);
+  ReadRaceInfo();
+}
+
+QString TSkiRacerStream::GetCountryTrailer() const {
+  const QString country = fInfo.friRaceInfo.GetCountry().trimmed();
+  return country.isEmpty() ? QString() : u'(' + country + u')';
+}
+
+void TSkiRacerStream::SetNumberOfRacers(int n) {
+  if (fDB->InTransaction()) return;
+  const int actual = fDB->NumberOfRacers();
+  if (n != actual) throw ESkiRaceDB(TMsg::RacerListCountMismatch, {n, actual});
+}
+
+void TSkiRacerStream::DeleteRace(int raceID) {
+  fDB->DeleteRace(raceID);
+  ReadRaceInfo();
+}
+
+void TSkiRacerStream::CommitRaceInfo() {
+  fDB->CommitRaceInfo();
+  ReadRaceInfo();
+}
+
+void TSkiRacerStream::RollbackRaceInfo() {
+  fDB->RollbackRaceInfo();
+  ReadRaceInfo();
+}
+
+QString TSkiRacerStream::RaceCode() const {
+  return (IsUSSARace() ? fInfo.friRaceInfo.GetUSSACode() : fInfo.friRaceInfo.GetFISCode()).trimmed();
 }
