@@ -94,3 +94,22 @@ void BM_ResultsCommand(benchmark::State& state) {
 BENCHMARK(BM_ResultsCommand)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The share of the command that is opening and closing the file (the close writes the file's
+// bookkeeping in one committed transaction).
+void BM_OpenAndClose(benchmark::State& state) {
+  QTemporaryDir dir;
+  TScriptedPrompt prompt;
+  TScopedPrompt scope(prompt);
+  const QString path = TimedRaceFile(dir, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TSkiRacerDB db(path, dmOpenReadWrite);
+    db.SetForceClose(true);
+    benchmark::DoNotOptimize(db.RaceID());
+  }
+}
+BENCHMARK(BM_OpenAndClose)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
