@@ -4,6 +4,7 @@
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdProgram.h"
+#include "app/cli/CmdResults.h"
 
 #include "common/Exception.h"
 #include "common/Format.h"
@@ -34,6 +35,8 @@ const std::vector<TCliCommand>& CliCommands() {
       {"listen",
        "--timer MODEL --port PATH [--master] [--timer-b] [--settings FILE] [--raw] [--count N] [--seconds S]",
        "print the events a timer sends on its port (cable check)", CmdListen},
+      {"results", "FILE [--race ID] [--json | --list [--by-class]]",
+       "score a race of an event file and print its results", CmdResults},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
        CmdDemo},

@@ -1,0 +1,115 @@
+// gatelog-cli results on a 1 000-racer two-run race against a bare read of the same RacerView
+// rows through the SQLite C API (every column of every row fetched).
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "SkiRacerDBTestUtil.h"
+#include "app/cli/Cli.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// A new event file whose race 1 is a two-run giant slalom of `racers` racers, both runs timed.
+QString TimedRaceFile(QTemporaryDir& dir, int racers) {
+  TSkiRacerDB::SetTemplatePath(QStringLiteral(GATELOG_BLANK_DB3));
+  const QString path = dir.filePath(QStringLiteral("race.db3"));
+  { TSkiRacerDB created(path, dmCreateBlank); }
+  TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
+  InsertRacersDirectly(db, 1, racers);
+  TSqliteTransaction tx(db);
+  TSqliteStatement run = db.Prepare(
+      u"UPDATE RunData SET StartNum = ?, RacerState = ?, StartTime = ?, FinishTime = ?, RunTime = ? "
+      u"WHERE RaceID = 1 AND RacerID = ? AND RunNumber = ?");
+  for (int racer = 1; racer <= racers; ++racer) {
+    for (int r = 1; r <= 2; ++r) {
+      const double start = 36000.0 / 86400.0;
+      const double time = (30.0 + (racer * 7 % 500) * 0.01 + r) / 86400.0;
+      run.BindAll(racer, static_cast<int>(TRacerState::Timed), start, start + time, time, racer, r);
+      run.Execute();
+      run.Reset();
+    }
+  }
+  tx.Commit();
+  return path;
+}
+
+void BM_ResultsCommand(benchmark::State& state) {
+  const int racers = static_cast<int>(state.range(0));
+  QTemporaryDir dir;
+  TScriptedPrompt prompt;
+  TScopedPrompt scope(prompt);
+  const QString path = TimedRaceFile(dir, racers);
+  TSqliteConnection bareDb(path, TSqliteOpenMode::ReadOnly);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(bareDb.Handle(), "SELECT * FROM RacerView WHERE RaceID = ?", -1, &st, nullptr);
+  TClock::duration ours{}, floor{};
+  for (auto _ : state) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const TClock::time_point t0 = TClock::now();
+    const int rc = RunCli({QStringLiteral("results"), path, QStringLiteral("--race"), QStringLiteral("1"),
+                           QStringLiteral("--json")},
+                          o, e, nullptr);
+    o.flush();
+    const TClock::time_point t1 = TClock::now();
+    sqlite3_bind_int(st, 1, 1);
+    int rows = 0;
+    int64_t sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
+          case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
+          case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c); break;
+          default: break;
+        }
+      }
+    }
+    sqlite3_reset(st);
+    const TClock::time_point t2 = TClock::now();
+    benchmark::DoNotOptimize(sum);
+    if (rc != 0) state.SkipWithError("results failed");
+    if (rows < racers) state.SkipWithError("rows missing");
+    ours += t1 - t0;
+    floor += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  sqlite3_finalize(st);
+  state.counters["bare_ms"] = Seconds(floor) / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["ratio"] = Seconds(ours) / Seconds(floor);
+}
+BENCHMARK(BM_ResultsCommand)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The share of the command that is opening and closing the file (the close writes the file's
+// bookkeeping in one committed transaction).
+void BM_OpenAndClose(benchmark::State& state) {
+  QTemporaryDir dir;
+  TScriptedPrompt prompt;
+  TScopedPrompt scope(prompt);
+  const QString path = TimedRaceFile(dir, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TSkiRacerDB db(path, dmOpenReadWrite);
+    db.SetForceClose(true);
+    benchmark::DoNotOptimize(db.RaceID());
+  }
+}
+BENCHMARK(BM_OpenAndClose)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "app/cli/CmdResults.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/Format.h"
+#include "common/Messages.h"
+#include "eventdata/EventFile.h"
+#include "eventdata/RaceTypes.h"
+#include "eventdata/SkiRacerDB.h"
+#include "eventdata/TimeClass.h"
+#include "scoring/RaceEntries.h"
+#include "scoring/RacerRows.h"
+#include "scoring/ResultList.h"
+#include "scoring/ScoreRace.h"
+#include "scoring/ScoredRaceOutput.h"
+
+namespace {
+
+// Times of a cross-country race show tenths, every other race hundredths; the hook is the
+// process's, so it goes when the command ends.
+class TRaceDigitsScope {
+ public:
+  explicit TRaceDigitsScope(TRaceType type) {
+    const int digits = type == CrossCountry ? 1 : 2;
+    SetRunTimeDigitsHook([digits](int& d) { d = digits; });
+  }
+  ~TRaceDigitsScope() { ClearRunTimeDigitsHook(); }
+  TRaceDigitsScope(const TRaceDigitsScope&) = delete;
+  TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
+};
+
+// Reading a race makes it the file's current race; the file keeps the one it had.
+class TKeepCurrentRace {
+ public:
+  explicit TKeepCurrentRace(TSkiRacerDB& db) : fDb(db), fRaceID(db.RaceID()) {}
+  ~TKeepCurrentRace() {
+    try {
+      if (fDb.RaceID() != fRaceID) fDb.SetRaceID(fRaceID);
+    } catch (const std::exception&) {
+      // The listing is done; the file then names the listed race as its current one.
+    }
+  }
+  TKeepCurrentRace(const TKeepCurrentRace&) = delete;
+  TKeepCurrentRace& operator=(const TKeepCurrentRace&) = delete;
+
+ private:
+  TSkiRacerDB& fDb;
+  int fRaceID;
+};
+
+QString TakeResultsFile(QStringList& args) {
+  if (args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
+  for (const QString& a : args) {
+    if (a.startsWith(QLatin1String("--"))) throw ECliUsage{QStringLiteral("unknown option: ") + a};
+  }
+  if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
+  return args.takeFirst();
+}
+
+QString RaceIDList(const TSkiRacerDB& db) {
+  QStringList ids;
+  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
+  return ids.join(QStringLiteral(", "));
+}
+
+// The result list of the scored racers: their grid texts with the scorer's race points.
+QStringList ResultListLines(const TScoreRace& score, const TFISRaceInfoRecord& info, bool byClass) {
+  const TRaceType type = info.friRaceInfo.riRaceType;
+  const bool fisLevel = !info.friRaceInfo.IsUSSARace();
+  const int runs = RaceTypeRuns(type);
+  const int run = std::clamp(RaceStateRun(info.friRaceInfo.riRaceState), 1, runs);
+  TRacerRowTable rows(type);
+  for (int i = 0; i < score.EntryCount(); ++i) {
+    const TScoreEntry& e = score.Entry(i);
+    QStringList cells = RacerRowTexts(*e.Racer, type, fisLevel, run);
+    while (cells.size() < RacePtsColumn(runs)) cells << QString();
+    cells << (e.Place > 0 ? e.RacePoints.ToText(2) : QString());
+    rows.AddRow(cells);
+  }
+  const TResultType resultType = RankedResultType(type, rtCombined);
+  return FormatResultList(rows, BuildResultList(rows, AllRows(rows.RowCount()), resultType, byClass));
+}
+
+}  // namespace
+
+int CmdResults(TCliContext& ctx) {
+  const bool json = TakeFlag(ctx.args, QStringLiteral("--json"));
+  const bool list = TakeFlag(ctx.args, QStringLiteral("--list"));
+  const bool byClass = TakeFlag(ctx.args, QStringLiteral("--by-class"));
+  const std::optional<QString> raceOption = TakeOption(ctx.args, QStringLiteral("--race"));
+  const QString path = TakeResultsFile(ctx.args);
+  if (byClass && !list) throw ECliUsage{MsgText(TMsg::ResultsByClassNeedsList)};
+  if (json && list) throw ECliUsage{MsgText(TMsg::ResultsListNoJson)};
+  std::optional<int> raceID;
+  if (raceOption) {
+    const std::optional<int64_t> n = ParseInt(*raceOption);
+    if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*raceOption})};
+    raceID = static_cast<int>(*n);
+  }
+
+  // The format is checked on a read-only connection first: an older file is not touched.
+  {
+    TSqliteConnection check = OpenEventFile(path, TSqliteOpenMode::ReadOnly);
+    const TEventFileFormat format = ReadEventFileFormat(check);
+    if (format.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, format.versionText});
+  }
+
+  TSkiRacerDB db(path, dmOpenReadWrite);
+  db.SetForceClose(true);
+  TKeepCurrentRace keep(db);
+  const int id = raceID.value_or(db.RaceID());
+  if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
+  TRaceEntries race(db.GetRaceInfo(id));
+  TRaceDigitsScope digits(race.RaceInfo().friRaceInfo.riRaceType);
+  const int count = db.NumberOfRacers();
+  for (int i = 1; i <= count; ++i) {
+    const TSkiRacerRecord racer = db.GetRaceEntry(i);
+    if (!racer.srIsDeleted) race.Add(racer);  // copies the run times out of the scratch object
+  }
+
+  const TRacerRefList racers = race.Visible();
+  TScoreRace score;
+  score.SetRacerList(&racers);
+  ConfigureForReport(score, race.RaceInfo());
+  score.CalculatePoints();
+
+  if (list) {
+    for (const QString& line : ResultListLines(score, race.RaceInfo(), byClass)) ctx.out << line << "\n";
+  } else if (json) {
+    ctx.out << ScoredRaceJson(score, id);
+  } else {
+    ctx.out << ScoredRaceText(score);
+  }
+  return 0;
+}
