@@ -1,66 +1,55 @@
 #include "app/EventFilesDb.h"
 
-#include <QFileInfo>
-
 #include "common/Format.h"
 #include "common/Messages.h"
-#include "common/Prompt.h"
-#include "eventdata/SkiRacerDB.h"
+#include "eventdata/SkiRacerStream.h"
 
-TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerDB> db) : fDB(std::move(db)) {}
+TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream) : fStream(std::move(stream)) {}
 
 TDbEventAccess::~TDbEventAccess() = default;
 
 TSkiFileVersion TDbEventAccess::SkiFileVersion() {
-  return fDB->SkiFileVersion();
-}
-
-void TDbEventAccess::CheckFileVersion(const QString& fileName) {
-  if (!fDB->NeedsUpgrade()) return;
-  const QString question =
-      FormatMsg(TMsg::MwUpgradeQuestion, {MsgText(TMsg::MwProductName), QFileInfo(fileName).fileName()});
-  if (Prompt().Ask(TMsgType::Confirmation, question, TButtons::OKCancel) != TAnswer::OK) return;
-  fDB->UpgradeDB();
+  return fStream->SkiFileVersion();
 }
 
 int TDbEventAccess::RaceCount() {
-  return fDB->RaceCount();
+  return fStream->RaceCount();
 }
 
 QString TDbEventAccess::GetRaceDescription(int raceNumber) {
-  return fDB->GetRaceDescription(raceNumber);
+  return fStream->GetRaceDescription(raceNumber);
 }
 
 int TDbEventAccess::GetRaceIDs(int raceNumber) {
-  return fDB->GetRaceID(raceNumber);
+  return fStream->GetRaceIDs(raceNumber);
 }
 
 int TDbEventAccess::RaceIndexOf(int raceID) {
-  return fDB->RaceIndexOf(raceID);
+  return fStream->RaceIndexOf(raceID);
 }
 
 int TDbEventAccess::RaceID() {
-  return fDB->RaceID();
+  return fStream->RaceID();
 }
 
 void TDbEventAccess::SetRaceID(int raceID) {
-  fDB->SetRaceID(raceID);
+  fStream->SetRaceID(raceID);
 }
 
 TFISRaceInfoRecord TDbEventAccess::FISRaceInfo() {
-  return fDB->FISRaceInfo();
+  return fStream->FISRaceInfo();
 }
 
 void TDbEventAccess::SetRaceState(TRaceState state) {
-  fDB->SetRaceState(state);
+  fStream->SetRaceState(state);
 }
 
 int TDbEventAccess::AddRace() {
-  return fDB->AddRace();
+  return fStream->AddRace();
 }
 
 void TDbEventAccess::DeleteRace(int raceID) {
-  fDB->DeleteRace(raceID);
+  fStream->DeleteRace(raceID);
 }
 
 int TDbEventAccess::CopyRace(bool, bool, bool, bool) {
@@ -68,19 +57,19 @@ int TDbEventAccess::CopyRace(bool, bool, bool, bool) {
 }
 
 int TDbEventAccess::NumberOfRacers() {
-  return fDB->NumberOfRacers();
+  return fStream->NumberOfRacers();
 }
 
 TSkiRacerRecord TDbEventAccess::GetRaceEntry(int index) {
-  return fDB->GetRaceEntry(index);
+  return fStream->GetRaceEntry(index);
 }
 
 TSkiRacerRecord TDbEventAccess::GetSkiRacer(const QString& bib) {
-  return fDB->GetSkiRacer(bib);
+  return fStream->GetSkiRacer(bib);
 }
 
 int TDbEventAccess::NonDNSRacerCnt() {
-  return fDB->NonDNSRacerCnt();
+  return fStream->NonDNSRacerCnt();
 }
 
 void TDbEventAccess::LogTimerData(const TTimerDataRecord&) {
@@ -92,13 +81,17 @@ void TDbEventAccess::CopyFile(IEventAccess&) {
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::Open(const QString& path) {
-  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerDB>(path, dmOpenReadWrite));
+  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerStream>(path, fmOpenReadWrite));
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::CreateNew(const QString& path) {
-  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerDB>(path, dmCreateBlank));
+  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerStream>(path, fmCreate, true));
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::CreateCopyTarget(const QString& path) {
-  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerDB>(path, dmCreateCopy));
+  return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerStream>(path, fmCreate, false));
+}
+
+bool TDbEventFiles::CheckFileVersion(const QString& path) {
+  return TSkiRacerStream::CheckFileVersion(path);
 }

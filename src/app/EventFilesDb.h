@@ -1,17 +1,17 @@
 #pragma once
-// The program's event files: the window's access to an event through the event database.
+// The program's event files: the window's access to an event through the racer list handle
+// (TSkiRacerStream) on the event database.
 
 #include "app/logic/EventAccess.h"
 
-class TSkiRacerDB;
+class TSkiRacerStream;
 
 class TDbEventAccess : public IEventAccess {
  public:
-  explicit TDbEventAccess(std::unique_ptr<TSkiRacerDB> db);
+  explicit TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream);
   ~TDbEventAccess() override;
 
   TSkiFileVersion SkiFileVersion() override;
-  void CheckFileVersion(const QString& fileName) override;
   int RaceCount() override;
   QString GetRaceDescription(int raceNumber) override;
   int GetRaceIDs(int raceNumber) override;
@@ -30,10 +30,10 @@ class TDbEventAccess : public IEventAccess {
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
 
-  TSkiRacerDB& DB() { return *fDB; }
+  TSkiRacerStream& Stream() { return *fStream; }
 
  private:
-  std::unique_ptr<TSkiRacerDB> fDB;
+  std::unique_ptr<TSkiRacerStream> fStream;
 };
 
 class TDbEventFiles : public IEventFiles {
@@ -41,4 +41,5 @@ class TDbEventFiles : public IEventFiles {
   std::unique_ptr<IEventAccess> Open(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateNew(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) override;
+  bool CheckFileVersion(const QString& path) override;
 };

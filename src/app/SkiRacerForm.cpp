@@ -577,8 +577,13 @@ void TSkiRacerForm::OpenEventFile(const QString& path, bool upgrade) {
     fSkiRacerDataFile = fFiles.Open(full);
     SetSortColumn(-1);
     if (!SameEventFile(full, fFileName)) SetFileIsOpen(false);
+    if (upgrade && fSkiRacerDataFile->SkiFileVersion() != sfv3s20) {
+      // The upgrade works on the file itself: the event is opened again afterwards.
+      fSkiRacerDataFile.reset();
+      fFiles.CheckFileVersion(full);
+      fSkiRacerDataFile = fFiles.Open(full);
+    }
     IEventAccess& s = Stream();
-    if (upgrade) s.CheckFileVersion(full);
 
     const int count = s.NumberOfRacers();
     const TFISRaceInfoRecord info = s.FISRaceInfo();

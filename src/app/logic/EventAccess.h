@@ -16,8 +16,6 @@ class IEventAccess {
   virtual ~IEventAccess() = default;
 
   virtual TSkiFileVersion SkiFileVersion() = 0;
-  // Asks whether an older file is to be upgraded and does it when the answer is OK.
-  virtual void CheckFileVersion(const QString& fileName) = 0;
 
   // Races by 0-based number, in file order.
   virtual int RaceCount() = 0;
@@ -62,4 +60,7 @@ class IEventFiles {
   virtual std::unique_ptr<IEventAccess> CreateNew(const QString& path) = 0;
   // An empty file to copy an event into (IEventAccess::CopyFile).
   virtual std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) = 0;
+  // Asks whether a file of an older format is to be upgraded and upgrades it on OK. Returns
+  // whether the file is (now) in the current format. No event of the file may be open.
+  virtual bool CheckFileVersion(const QString& path) = 0;
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "MainWindowFixture.h"
+#include "OldFormatFixtures.h"
 #include "app/ConfirmYesDlg.h"
 #include "app/EventFilesDb.h"
 #include "app/logic/EventFileNames.h"
@@ -198,6 +199,24 @@ TEST_F(EventFileWindowTest, ForerunnersAndCommittedDeletionsLeaveTheGridAlone) {
   FileEvent().PostEvent(e);
   EXPECT_EQ(RacerCount(), 3);
   EXPECT_EQ(Grid().RowCount(), 3);
+}
+
+TEST_F(EventFileWindowTest, AnOlderFormatIsUpgradedOnOpenWhenTheUserAgrees) {
+  const QString old = fData + "Old.db3";
+  WriteOldFormatFile(old, sfv2s80);
+  TSkiRacerForm& f = OpenSpring();
+  fPrompt.QueueAnswer(TAnswer::OK);  // upgrade
+  f.OpenEventFile(old, true);
+  ASSERT_TRUE(f.FileIsOpen());
+  ASSERT_FALSE(fPrompt.Log().empty());
+  EXPECT_TRUE(fPrompt.Log()[0].text.contains("is an old\nversion")) << fPrompt.Log()[0].text.toStdString();
+  EXPECT_GT(RacerCount(), 0);
+  EXPECT_TRUE(QFile::exists(fData + "Old_backup.db3"));
+  EXPECT_EQ(f.ActionStates()[TMainAction::RaceAdd], true);
+  fForm.reset();
+  TSkiRacerDB::ReleaseAllDBs();
+  TSkiRacerDB check(old, dmOpenReadWrite);
+  EXPECT_EQ(check.SkiFileVersion(), sfv3s20);
 }
 
 TEST_F(EventFileWindowTest, AMissingMostRecentFileIsForgotten) {

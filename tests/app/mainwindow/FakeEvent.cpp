@@ -85,10 +85,6 @@ TFISRaceInfoRecord FakeRaceInfo(TRaceType type, TRaceState state, int fValue, TR
 TFakeEventAccess::TFakeEventAccess(TFakeEventFiles& files, std::shared_ptr<TFakeEvent> event)
     : fFiles(files), fEvent(std::move(event)) {}
 
-void TFakeEventAccess::CheckFileVersion(const QString& fileName) {
-  fFiles.upgradeChecks << fileName;
-}
-
 QString TFakeEventAccess::GetRaceDescription(int raceNumber) {
   return fEvent->races.at(raceNumber).description;
 }
@@ -207,6 +203,13 @@ std::unique_ptr<IEventAccess> TFakeEventFiles::Open(const QString& path) {
   const auto event = fEvents.value(path);
   if (!event) throw ERacerStreamFailed(TMsg::SchemaFileMissing, {TFmtArg(path)});
   return std::make_unique<TFakeEventAccess>(*this, event);
+}
+
+bool TFakeEventFiles::CheckFileVersion(const QString& path) {
+  upgradeChecks << path;
+  const auto event = fEvents.value(path);
+  if (event && upgradeAnswer) event->version = sfv3s20;
+  return event && event->version == sfv3s20;
 }
 
 std::unique_ptr<IEventAccess> TFakeEventFiles::CreateNew(const QString& path) {

@@ -47,7 +47,6 @@ class TFakeEventAccess : public IEventAccess {
   TFakeEventAccess(TFakeEventFiles& files, std::shared_ptr<TFakeEvent> event);
 
   TSkiFileVersion SkiFileVersion() override { return fEvent->version; }
-  void CheckFileVersion(const QString& fileName) override;
   int RaceCount() override { return static_cast<int>(fEvent->races.size()); }
   QString GetRaceDescription(int raceNumber) override;
   int GetRaceIDs(int raceNumber) override;
@@ -81,6 +80,9 @@ class TFakeEventFiles : public IEventFiles {
   std::unique_ptr<IEventAccess> Open(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateNew(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) override;
+  // Records the question; upgrades when upgradeAnswer is set.
+  bool CheckFileVersion(const QString& path) override;
+  bool upgradeAnswer = true;
 
   // Makes an event at path (a file is written there too, so that file checks find it).
   std::shared_ptr<TFakeEvent> Add(const QString& path);

@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, OpeningAnEventFillsGridStatusAndSelector) {
   TSkiRacerForm& f = OpenCup();
   EXPECT_TRUE(f.FileIsOpen());
   EXPECT_EQ(f.FileName(), fCup);
-  EXPECT_EQ(fFiles.upgradeChecks, QStringList{fCup});
+  EXPECT_TRUE(fFiles.upgradeChecks.isEmpty());  // a current file asks nothing
   EXPECT_EQ(RacerCount(), 4);  // the deleted racer is not shown
   ASSERT_EQ(Grid().RowCount(), 4);
   ASSERT_EQ(Grid().ColCount(), 14);
@@ -108,6 +108,21 @@ TEST_F(MainWindowTest, AMissingRecentFileIsReportedAndForgotten) {
   EXPECT_EQ(ErrorsShown()[0], "Unable to open most recent race file\n\"" + fData +
                                   "Gone.db3\".\nIt has likely been renamed, moved, or deleted.");
   EXPECT_EQ(ReadRecentFiles(), QStringList{fCup});
+}
+
+TEST_F(MainWindowTest, AnOlderFileIsOfferedTheUpgradeWhenOpenedNotWhenReloaded) {
+  Cup().version = sfv2s80;
+  fFiles.upgradeAnswer = false;
+  TSkiRacerForm& f = OpenCup();
+  EXPECT_EQ(fFiles.upgradeChecks, QStringList{fCup});
+  EXPECT_TRUE(f.FileIsOpen());  // declined: the file opens as it is
+  EXPECT_EQ(RacerCount(), 4);
+  f.RaceSelected(1);  // a reload
+  EXPECT_EQ(fFiles.upgradeChecks.size(), 1);
+  fFiles.upgradeAnswer = true;
+  f.OpenEventFile(fCup, true);
+  EXPECT_EQ(fFiles.upgradeChecks.size(), 2);
+  EXPECT_EQ(Cup().version, sfv3s20);
 }
 
 TEST_F(MainWindowTest, ChoosingTheCurrentRaceDoesNothing) {
