@@ -25,6 +25,8 @@
 class MainWindowTest : public TUiTest {
  protected:
   MainWindowTest() {
+    // Times show with the digits of the race read last: a test starts with the default.
+    ClearRunTimeDigitsHook();
     fStore = std::make_unique<TIniPersistenceServer>(fDir.filePath("Gatelog.ini"));
     fInstalledStore.emplace(*fStore);
     TAppConfig config;
@@ -36,7 +38,10 @@ class MainWindowTest : public TUiTest {
     MakeCup();
   }
 
-  ~MainWindowTest() override { fForm.reset(); }
+  ~MainWindowTest() override {
+    fForm.reset();
+    ClearRunTimeDigitsHook();
+  }
 
   // Race 1: two-run GS in run 2, F 1010; race 2: one-run SL in run 1, F 730.
   void MakeCup() {
