@@ -308,6 +308,10 @@ class TSkiRacerDB : public TFileEventDB {
   // then announces every slot that changed.
   void SaveRunForerunners(const TForerunnerArray& forerunners);
 
+  // The live-results registration of the event; names the file leaves empty (or all of
+  // them with onlyRaceInfo) come from the current race's information.
+  TRacePodexRecord GetRacePodex(bool onlyRaceInfo);
+
   // ---- renumbering the bibs of the current race
 
   // Records the new bib of the racer with the old bib; nothing is written yet.

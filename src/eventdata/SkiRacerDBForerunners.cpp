@@ -193,3 +193,25 @@ void TSkiRacerDB::SaveRunForerunners(const TForerunnerArray& forerunners) {
     if (changed[static_cast<size_t>(i)]) PostForerunner(i);
   }
 }
+
+TRacePodexRecord TSkiRacerDB::GetRacePodex(bool onlyRaceInfo) {
+  TRacePodexRecord result;
+  QString stored[5];
+  TCachedStatement st(*fConn, QStringLiteral("SELECT RaceName, State, Country, Division, SkiArea, Password, EventID "
+                                             "FROM RacePodex ORDER BY rowid LIMIT 1"));
+  if (st->Step()) {
+    for (int i = 0; i < 5; ++i) stored[i] = st->ColumnText(i);
+    result.SetPassword(st->ColumnText(5));
+    result.rpRacePodexID = static_cast<int32_t>(st->ColumnOptInt64(6).value_or(-1));
+  }
+  const TSkiRaceInfoRecord& info = RaceInfo();
+  const QString own[5] = {info.GetRaceName(), info.GetState(), info.GetCountry(), info.GetDivision(),
+                          info.GetSkiArea()};
+  const auto pick = [&](int i) { return onlyRaceInfo || stored[i].trimmed().isEmpty() ? own[i] : stored[i]; };
+  result.SetRaceName(pick(0));
+  result.SetState(pick(1));
+  result.SetCountry(pick(2));
+  result.SetDivision(pick(3));
+  result.SetSkiArea(pick(4));
+  return result;
+}

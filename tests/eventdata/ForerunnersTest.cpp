@@ -155,3 +155,26 @@ TEST_F(ForerunnersTest, TimeOperationsOfAForerunnerWriteItsSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ForerunnersTest, TheLiveResultsRegistrationFallsBackOnTheRaceInformation) {
+  TSkiRaceInfoRecord info = fDb->RaceInfo();
+  info.SetRaceName(QStringLiteral("Club Race"));
+  info.SetSkiArea(QStringLiteral("Hill"));
+  info.SetCountry(QStringLiteral("SUI"));
+  fDb->SetRaceInfo(info);
+  TRacePodexRecord p = fDb->GetRacePodex(false);
+  EXPECT_EQ(p.GetRaceName(), "Club Race");
+  EXPECT_EQ(p.rpRacePodexID, -1);
+  fDb->RaceDB().Exec(u"UPDATE RacePodex SET RaceName = 'Registered', SkiArea = '', EventID = 77, Password = 'pw'");
+  p = fDb->GetRacePodex(false);
+  EXPECT_EQ(p.GetRaceName(), "Registered");
+  EXPECT_EQ(p.GetSkiArea(), "Hill");
+  EXPECT_EQ(p.GetCountry(), "SUI");
+  EXPECT_EQ(p.GetPassword(), "pw");
+  EXPECT_EQ(p.rpRacePodexID, 77);
+  EXPECT_EQ(fDb->GetRacePodex(true).GetRaceName(), "Club Race");
+}
+
+}  // namespace
