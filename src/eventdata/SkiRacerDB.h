@@ -320,6 +320,14 @@ class TSkiRacerDB : public TFileEventDB {
   // mapped; otherwise, or on a duplicate new bib, nothing changes. The map is dropped.
   void MapBibs();
 
+  // ---- copies
+
+  // Copies the current race into a new race of the file (racers are shared, so they are
+  // entered into it with their bibs, start numbers, points and, with copyTimes, times).
+  // Without copyTimes the new race starts afresh: run 1 to load, no gates, turns, weather,
+  // snow or temperatures. Returns the new RaceID; the current race stays current.
+  int CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes);
+
   void InitPoints(TSkiRacerRecord& record) const { ::InitPoints(record); }
   // RacerID of a Racers row that matches the record, -1 when none (see the .cpp).
   int CheckForDuplicate(const TSkiRacerRecord& record, bool simpleMatch);

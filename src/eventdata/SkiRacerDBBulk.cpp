@@ -77,3 +77,85 @@ void TSkiRacerDB::MapBibs() {
     PostRacer(racer, racerID, rcUpdated);
   }
 }
+
+int TSkiRacerDB::CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes) {
+  TFISRaceInfoRecord info = fInfo;
+  const int sourceID = fRaceID;
+  const int newID = AddRace();
+  // Whatever fails, the source race becomes current again; the new race keeps what was
+  // written to it.
+  const auto backToSource = [&] {
+    if (InTransaction()) RollbackRaceInfo();
+    if (fRaceID != sourceID) SetRaceID(sourceID);
+  };
+  try {
+    if (!copyTimes) {
+      info.friRaceInfo.riRaceState = rsLoadRun1;
+      for (TRaceRunDataRecord& run : info.friRunData) {
+        run.rrdGates = -1;
+        run.rrdTurns = -1;
+      }
+      info.SetWeather(QString());
+      info.SetSnow(QString());
+      info.friTempStart = kNoTemperature;
+      info.friTempFinish = kNoTemperature;
+    }
+    SetRaceInfo(newID, info);
+
+    if (copyForerunners) {
+      std::array<TForerunnerArray, kRunCount> entries{};
+      std::array<std::array<TRunTime, kForerunnerCount>, kRunCount> times;
+      const TRaceState state = RaceState();
+      for (int run = 0; run < kRunCount; ++run) {
+        SetTempRaceState(run == 0 ? rsLoadRun1 : rsLoadRun2);
+        ReadRunForerunners(entries[static_cast<size_t>(run)]);
+        for (size_t i = 0; i < kForerunnerCount; ++i) {
+          times[static_cast<size_t>(run)][i].Copy(*entries[static_cast<size_t>(run)][i].srRunTime);
+          entries[static_cast<size_t>(run)][i].srRunTime = &times[static_cast<size_t>(run)][i];
+        }
+      }
+      SetTempRaceState(state);
+      SetRaceID(newID);
+      for (int run = 0; run < kRunCount; ++run) {
+        SetTempRaceState(run == 0 ? rsLoadRun1 : rsLoadRun2);
+        SaveRunForerunners(entries[static_cast<size_t>(run)]);
+      }
+      backToSource();
+    }
+
+    if (copyRacers) {
+      const int count = NumberOfRacers();
+      std::vector<TSkiRacerRecord> racers;
+      std::vector<TRunTime> times(static_cast<size_t>(std::max(count, 0)));
+      racers.reserve(times.size());
+      for (int i = 1; i <= count; ++i) {
+        TSkiRacerRecord r = GetRaceEntry(i);
+        TRunTime& t = times[static_cast<size_t>(i - 1)];
+        if (copyTimes && r.srRunTime) {
+          t.Copy(*r.srRunTime);
+        } else {
+          for (int run = 1; run <= kRunCount; ++run) t.Init(run, TRacerState::DNS, NoTime, NoTime, NoTime);
+        }
+        r.srRunTime = &t;
+        racers.push_back(r);
+      }
+      SetRaceID(newID);
+      StartTransaction();
+      for (TSkiRacerRecord& r : racers) {
+        if (r.srIsDeleted && !copyDeleted) continue;
+        if (!copyTimes) r.srSnowSeed = false;
+        SetSkiRacerEvent(r.GetBib(), r, rcAdded);
+      }
+      CommitRacerLoad();
+      SetRaceID(sourceID);
+    }
+  } catch (...) {
+    try {
+      backToSource();
+    } catch (const std::exception&) {
+      // The error that brought us here is the one that matters.
+    }
+    throw;
+  }
+  return newID;
+}
