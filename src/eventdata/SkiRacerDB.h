@@ -116,6 +116,9 @@ class TSkiRacerDB : public TFileEventDB {
   // Made with dmCreateCopy: an empty database waiting for a whole file to be copied in.
   bool IsCopyTarget() const { return fCopyTarget; }
   const QString& SourceFilePath() const { return fSrcFilePath; }
+  // Save As: copies the whole file of the copy source into this copy target's file, built
+  // under a temporary name and renamed into place. Refuses a source that is this file.
+  void CopyFile(const TSkiRacerDB& source);
   // Close the connection for good when this object goes.
   void SetForceClose(bool force) { fForceClose = force; }
   const TEditErrorHandler& EditError() const { return fEditError; }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "SkiRacerDBTestUtil.h"
+#include "common/Format.h"
 
 namespace {
 
@@ -87,6 +91,77 @@ TEST_F(CopyTest, ARaceCopiedWithTimesAndDeletedRacersKeepsThem) {
   EXPECT_TRUE(r.srSnowSeed);
   EXPECT_EQ(r.srRunTime->GetRunTime(1), "50.00");
   EXPECT_TRUE(fDb->GetForerunnerEntry(4).GetBib().isEmpty());
+}
+
+// Every row of every table, table by table.
+std::vector<TRows> Content(const QString& path) {
+  TSqliteConnection db(path, TSqliteOpenMode::ReadOnly);
+  std::vector<TRows> out;
+  TSqliteStatement st = db.Prepare(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  while (st.Step()) out.push_back(RowsOf(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(st.ColumnText(0))));
+  return out;
+}
+
+QString IntegrityOf(const QString& path) {
+  TSqliteConnection db(path, TSqliteOpenMode::ReadOnly);
+  return db.QueryText(u"PRAGMA integrity_check").value_or(QString());
+}
+
+// Save As as the program does it: the target, a handle on the source, the copy.
+void SaveAs(const QString& source, const QString& target) {
+  TSkiRacerDB copy(target, dmCreateCopy);
+  TSkiRacerDB from(source, dmOpenReadWrite);
+  copy.CopyFile(from);
+}
+
+TEST_F(CopyTest, SaveAsCopiesTheWholeFileRowForRow) {
+  FillRace();
+  fDb->CopyRace(true, true, true, true);
+  fDb->AddRace();
+  TTimerDataRecord t;
+  t.Init(fDb->RaceID(), fDb->SkiRacerIndex("1"), 1, QStringLiteral("A"), tdeStart, 0.42, nullptr);
+  fDb->LogTimerData(t);
+  const QString target = PathOf(QStringLiteral("copy.db3"));
+  { QFile stale(target); ASSERT_TRUE(stale.open(QIODevice::WriteOnly)); stale.write("old"); }
+
+  SaveAs(fPath, target);  // the source stays open meanwhile, as it does in the program
+  EXPECT_FALSE(TSkiRacerDB::InCopyMode());
+  EXPECT_EQ(IntegrityOf(target), "ok");
+  EXPECT_EQ(Content(target), Content(fPath));
+  EXPECT_GT(Content(target).size(), 5u);
+  TSkiRacerDB opened(target, dmOpenReadWrite);
+  EXPECT_EQ(opened.RaceCount(), 3);
+  EXPECT_EQ(opened.GetSkiRacer("1").GetName(), "RACER, Number 1");
+}
+
+TEST_F(CopyTest, SaveAsNeverLosesTheSourceOrTheFileItWouldReplace) {
+  FillRace();
+  const auto before = Content(fPath);
+  // Onto the file in use: refused before anything is written.
+  EXPECT_THROW(TSkiRacerDB(fPath, dmCreateCopy), ESkiRaceDB);
+  EXPECT_FALSE(TSkiRacerDB::InCopyMode());
+  // Onto the source itself, which nobody has open.
+  fDb.reset();
+  TSkiRacerDB::ReleaseAllDBs();
+  try {
+    SaveAs(fPath, fPath);
+    ADD_FAILURE() << "the source was copied onto itself";
+  } catch (const ESkiRaceDB& e) {
+    EXPECT_EQ(e.Message(), FormatMsg(TMsg::SchemaTargetIsSource, {fPath}));
+  }
+  EXPECT_FALSE(TSkiRacerDB::InCopyMode());
+  EXPECT_EQ(Content(fPath), before);
+  // A failed copy leaves the file it would have replaced as it was, and copy mode ends.
+  const QString other = NewFile(QStringLiteral("other.db3"));
+  const auto otherBefore = Content(other);
+  EXPECT_THROW(SaveAs(PathOf(QStringLiteral("missing.db3")), other), ESkiRaceDB);
+  EXPECT_FALSE(TSkiRacerDB::InCopyMode());
+  EXPECT_EQ(Content(other), otherBefore);
+  // Copying needs a target and a source made in copy mode.
+  TSkiRacerDB plain(fPath, dmOpenReadWrite);
+  EXPECT_FALSE(plain.IsCopySource());
+  TSkiRacerDB target(other, dmCreateCopy);
+  EXPECT_THROW(target.CopyFile(plain), ESkiRaceDB);
 }
 
 }  // namespace
