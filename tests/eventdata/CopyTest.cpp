@@ -44,6 +44,16 @@ class CopyTest : public ::testing::Test, protected TDbFixtureBase {
     fDb->SetForerunnerEntry(4, f);
   }
 
+  // The event's own tables as they are on disk.
+  std::vector<TRows> Dump() {
+    TSqliteConnection db(fPath, TSqliteOpenMode::ReadOnly);
+    std::vector<TRows> out;
+    for (const char* t : {"RaceInfo", "Racers", "RaceData", "RunData", "Forerunners", "TimingData"}) {
+      out.push_back(RowsOf(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(t))));
+    }
+    return out;
+  }
+
   QString fPath;
   std::unique_ptr<TSkiRacerDB> fDb;
 };
@@ -136,13 +146,15 @@ TEST_F(CopyTest, SaveAsCopiesTheWholeFileRowForRow) {
 
 TEST_F(CopyTest, SaveAsNeverLosesTheSourceOrTheFileItWouldReplace) {
   FillRace();
-  const auto before = Content(fPath);
+  const auto inUse = Dump();
   // Onto the file in use: refused before anything is written.
   EXPECT_THROW(TSkiRacerDB(fPath, dmCreateCopy), ESkiRaceDB);
   EXPECT_FALSE(TSkiRacerDB::InCopyMode());
-  // Onto the source itself, which nobody has open.
+  EXPECT_EQ(Dump(), inUse);
+  // Onto the source itself, which nobody has open (closing writes its bookkeeping).
   fDb.reset();
   TSkiRacerDB::ReleaseAllDBs();
+  const auto before = Content(fPath);
   try {
     SaveAs(fPath, fPath);
     ADD_FAILURE() << "the source was copied onto itself";
