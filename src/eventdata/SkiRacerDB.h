@@ -75,6 +75,8 @@ using TTimeDataArray = std::vector<TDateTime>;
 constexpr TDateTime kTimerAMargin = 1.0 / 86'400'000.0;
 constexpr TDateTime kTimerBMargin = 0.2 / 86'400.0;
 
+class IManageDialog;
+
 class TSkiRacerDB : public TFileEventDB {
  public:
   TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionScope scope = TConnectionScope::Shared);
@@ -314,6 +316,21 @@ class TSkiRacerDB : public TFileEventDB {
   // The live-results registration of the event; names the file leaves empty (or all of
   // them with onlyRaceInfo) come from the current race's information.
   TRacePodexRecord GetRacePodex(bool onlyRaceInfo);
+
+  // ---- the race-information and forerunner dialogs (their records through IManageDialog)
+
+  // The forerunner dialog's TForerunnersRecord: race state, run order, seeding and the ten
+  // slots of the current run. The slots are given without run times (the dialog does not
+  // edit them; saving keeps those of each slot).
+  void LoadForerunners(IManageDialog& form);
+  // Takes run order, second-run count and seeding from the dialog, saves the race state the
+  // dialog asks for and, with saveForerunners, the ten slots.
+  void SaveForerunners(IManageDialog& form, bool saveForerunners);
+  // The race-information dialog's TFISWithForerunners: the race information (a missing run
+  // start time reads 10:00 for run 1 and 13:00 for run 2) and the slots of both runs.
+  void LoadDialogRecord(IManageDialog& form);
+  // Saves the slots of both runs and the race information; the race state stays as it was.
+  void SaveDialogRecord(IManageDialog& form);
 
   // ---- renumbering the bibs of the current race
 
