@@ -93,7 +93,7 @@ void BM_SaveAs20Races(benchmark::State& state) {
     TSkiRacerDB db(path, dmOpenReadWrite);
     for (int race = 2; race <= 20; ++race) {
       const int id = db.AddRace();
-      InsertRacersDirectly(db.RaceDB(), id, 100, true, race * 1000);
+      InsertRacersDirectly(db.RaceDB(), id, 100, true);
     }
     TSqliteTransaction tx(db.RaceDB());
     TSqliteStatement st = db.RaceDB().Prepare(
