@@ -6,6 +6,8 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 FUZZ_SECONDS ?= 60
+# Paths relative to the checkout in ccache's keys, so every clone shares the cache.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: all deps run test bench fuzz build-release build-debug clean
 

@@ -177,18 +177,51 @@ TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionS
       break;
     }
     case dmCreateCopy: {
-      if (SharedSlot() && SamePath(SharedSlot()->db.Path(), dbName)) SharedSlot().reset();
-      WriteNewDatabaseFile(dbName, QString(), [](TSqliteConnection&) {});
-      SharedSlot() = std::make_shared<TEventConnection>();
-      SharedSlot()->db = OpenEventFile(dbName);
-      fConn = SharedSlot();
+      // The file in use is never the target of a copy: it would be emptied before it is
+      // read. Only a connection nobody uses any more is let go.
+      if (SharedSlot() && SamePath(SharedSlot()->db.Path(), dbName)) {
+        if (SharedSlot().use_count() > 1) throw ESkiRaceDB(TMsg::SchemaTargetIsOpen, {dbName});
+        SharedSlot().reset();
+      }
+      if (TSqliteConnection::IsOpenInProcess(dbName)) throw ESkiRaceDB(TMsg::SchemaTargetIsOpen, {dbName});
+      // Nothing is written at the file name until CopyFile has a finished copy (the file
+      // there may be the very one to be copied); until then the target is an empty
+      // private temporary database.
+      auto conn = std::make_shared<TEventConnection>();
+      conn->db.Open(QString(), TSqliteOpenMode::ReadWriteCreate);
+      SharedSlot() = conn;
+      fConn = conn;
       fCopyTarget = true;
+      // Last, so that a failure above never leaves copy mode on.
       gCopyMode = true;
       break;
     }
     case dmOpenReadWrite:
       OpenFile(scope);
       break;
+  }
+}
+
+void TSkiRacerDB::CopyFile(const TSkiRacerDB& source) {
+  if (!fCopyTarget || !source.IsCopySource() || !gCopyMode || !fConn) throw ESkiRaceDB(TMsg::DbNotInCopyMode);
+  const QString sourcePath = source.SourceFilePath();
+  if (SamePath(sourcePath, fFileName)) throw ESkiRaceDB(TMsg::SchemaTargetIsSource, {fFileName});
+  try {
+    // The empty file made for the copy is replaced as a whole: the copy is built under a
+    // temporary name and only a finished copy takes the file's place.
+    if (SharedSlot() == fConn) SharedSlot().reset();
+    fConn->Close();
+    fConn.reset();
+    WriteNewDatabaseFile(fFileName, sourcePath, [&](TSqliteConnection& db) {
+      CopyDatabaseFile(db, fFileName, sourcePath, TCopySource::OriginalFile);
+    });
+    auto conn = std::make_shared<TEventConnection>();
+    conn->db = OpenEventFile(fFileName);
+    SharedSlot() = conn;
+    fConn = conn;
+  } catch (...) {
+    fForceClose = true;
+    throw;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,15 @@ class TFileEventDB {
   IFileEvent* fFileEvent;
 };
 
+// Times of day of logged impulses, in ascending order where asked for.
+using TTimeDataArray = std::vector<TDateTime>;
+
+// An impulse of timer "A" matches a time closer than 1 ms, one of timer "B" closer than 0.2 s.
+constexpr TDateTime kTimerAMargin = 1.0 / 86'400'000.0;
+constexpr TDateTime kTimerBMargin = 0.2 / 86'400.0;
+
+class IManageDialog;
+
 class TSkiRacerDB : public TFileEventDB {
  public:
   TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionScope scope = TConnectionScope::Shared);
@@ -108,6 +118,9 @@ class TSkiRacerDB : public TFileEventDB {
   // Made with dmCreateCopy: an empty database waiting for a whole file to be copied in.
   bool IsCopyTarget() const { return fCopyTarget; }
   const QString& SourceFilePath() const { return fSrcFilePath; }
+  // Save As: copies the whole file of the copy source into this copy target's file, built
+  // under a temporary name and renamed into place. Refuses a source that is this file.
+  void CopyFile(const TSkiRacerDB& source);
   // Close the connection for good when this object goes.
   void SetForceClose(bool force) { fForceClose = force; }
   const TEditErrorHandler& EditError() const { return fEditError; }
@@ -266,6 +279,75 @@ class TSkiRacerDB : public TFileEventDB {
   // Writes the run times when they differ from the stored ones (rcUpdated).
   void SetRunTime(const QString& bib, const TRunTime& runTime);
 
+  // ---- the timer impulse log (nothing happens on files older than the formats named)
+
+  // Records one impulse or re-assigns it to the record's racer (below 1: none); with tdeAll
+  // brings the racer's logged impulses in line with the run times in tdrRunTime. 2.80 on.
+  void LogTimerData(const TTimerDataRecord& data);
+  // RacerID of the one impulse within the margin (strictly); -1 when none, several, or the
+  // impulse has no racer. 3.00 on.
+  int FindLoggedTime(int raceID, int runNumber, const QString& timer, TTimerDataEvent event, TDateTime tod,
+                     double marginTime);
+  // The run times of the racer with the bib as its logged impulses give them; nullptr for an
+  // unknown bib or an older file. 3.00 on.
+  std::unique_ptr<TRunTime> GetTimerData(const QString& bib, bool timerB);
+  // Start and finish impulses of the current race and the run, ascending.
+  void GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, TTimeDataArray& finishes);
+  // Timer "A" start and finish impulses of the run that belong to no racer.
+  void GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes);
+
+  // ---- forerunners: slots FirstForerunnerIndex..LastForerunnerIndex of the current run
+
+  // The entry of the slot; an empty slot gives an empty record with both runs DNS. The run
+  // times live in this object's scratch of the slot until the slot is read again.
+  TSkiRacerRecord GetForerunnerEntry(int index);
+  // The entry of the slot holding the bib (trimmed, any case); the empty record when none.
+  TSkiRacerRecord GetForerunner(const QString& bib);
+  // Writes the slot (an empty bib empties it), commits, and announces a change (Change 2,
+  // Index = slot).
+  void SetForerunnerEntry(int index, const TSkiRacerRecord& record);
+  // The run times of the forerunner with the bib; nothing when no slot holds it.
+  void SetForerunnerRunTime(const QString& bib, const TRunTime& runTime);
+  void ReadRunForerunners(TForerunnerArray& forerunners);
+  // Writes the ten slots (a forerunner moved to another slot leaves its old one), commits,
+  // then announces every slot that changed.
+  void SaveRunForerunners(const TForerunnerArray& forerunners);
+
+  // The live-results registration of the event; names the file leaves empty (or all of
+  // them with onlyRaceInfo) come from the current race's information.
+  TRacePodexRecord GetRacePodex(bool onlyRaceInfo);
+
+  // ---- the race-information and forerunner dialogs (their records through IManageDialog)
+
+  // The forerunner dialog's TForerunnersRecord: race state, run order, seeding and the ten
+  // slots of the current run. The slots are given without run times (the dialog does not
+  // edit them; saving keeps those of each slot).
+  void LoadForerunners(IManageDialog& form);
+  // Takes run order, second-run count and seeding from the dialog, saves the race state the
+  // dialog asks for and, with saveForerunners, the ten slots.
+  void SaveForerunners(IManageDialog& form, bool saveForerunners);
+  // The race-information dialog's TFISWithForerunners: the race information (a missing run
+  // start time reads 10:00 for run 1 and 13:00 for run 2) and the slots of both runs.
+  void LoadDialogRecord(IManageDialog& form);
+  // Saves the slots of both runs and the race information; the race state stays as it was.
+  void SaveDialogRecord(IManageDialog& form);
+
+  // ---- renumbering the bibs of the current race
+
+  // Records the new bib of the racer with the old bib; nothing is written yet.
+  void MapToNewBib(const QString& racerBib, const QString& newBib);
+  // Writes every recorded new bib in one transaction. Every non-deleted racer must have been
+  // mapped; otherwise, or on a duplicate new bib, nothing changes. The map is dropped.
+  void MapBibs();
+
+  // ---- copies
+
+  // Copies the current race into a new race of the file (racers are shared, so they are
+  // entered into it with their bibs, start numbers, points and, with copyTimes, times).
+  // Without copyTimes the new race starts afresh: run 1 to load, no gates, turns, weather,
+  // snow or temperatures. Returns the new RaceID; the current race stays current.
+  int CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes);
+
   void InitPoints(TSkiRacerRecord& record) const { ::InitPoints(record); }
   // RacerID of a Racers row that matches the record, -1 when none (see the .cpp).
   int CheckForDuplicate(const TSkiRacerRecord& record, bool simpleMatch);
@@ -316,6 +398,24 @@ class TSkiRacerDB : public TFileEventDB {
   void PostRacer(const TSkiRacerRecord& record, int racerID, TRacerChange change);
   void ChangeRunTime(const QString& bib, bool forerunner, const std::function<void(TRunTime&)>& change);
 
+  // The timer log.
+  void LogOneImpulse(const TTimerDataRecord& data);
+  void SyncRacerImpulses(const TTimerDataRecord& data);
+  void ReadTimes(int run, const QString& timer, TTimerDataEvent event, bool unassignedOnly, TTimeDataArray& out);
+
+  // Forerunners.
+  bool WriteForerunnerSlot(int index, const TSkiRacerRecord& record);
+  void DeleteForerunnerSlot(int index);
+  void PostForerunner(int index);
+
+  // Renumbering.
+  struct TBibMapRow {
+    int64_t racerPtsID = 0;
+    int racerID = 0;
+    QString bib;
+  };
+  void ReadBibMapRows();
+
   // Field order as the event database has always listed them.
   std::shared_ptr<TEventConnection> fConn;
   std::optional<QHash<QString, int>> fCache;  // bib -> RacerID during a bulk load
@@ -332,7 +432,10 @@ class TSkiRacerDB : public TFileEventDB {
   uint64_t fRacerViewStamp = 0;
   QHash<QString, int> fBibIndex;  // bib -> entry of the non-deleted racer
   QHash<int, int> fRacerIDIndex;  // RacerID -> entry
+  std::optional<std::vector<QString>> fBibMap;  // new bibs, one per row of fBibMapRows
+  std::vector<TBibMapRow> fBibMapRows;
   TRunTime fRunTime;              // the scratch run times of the records returned
+  std::array<TRunTime, kForerunnerCount> fForerunnerTimes;  // the same for each forerunner slot
   bool fSrcForCopy = false;
   bool fCopyTarget = false;
   QString fSrcFilePath;

@@ -1,15 +1,18 @@
 // The event database: start, finish and split times and the posts of a run.
-#include "common/Assert.h"
 #include "eventdata/SkiRacerDBInternal.h"
 
 // Every time operation takes the racer's run times, changes them through TRunTime and
 // writes them back when they changed.
 void TSkiRacerDB::ChangeRunTime(const QString& bib, bool forerunner,
                                 const std::function<void(TRunTime&)>& change) {
-  // The forerunners' run times are kept with the forerunner slots, which come with the
-  // forerunner operations.
-  GL_ASSERT(!forerunner);
   TRunTime runTime;
+  if (forerunner) {
+    // A forerunner's run times live in its slot of the current run.
+    runTime.Copy(*GetForerunner(bib).srRunTime);
+    change(runTime);
+    SetForerunnerRunTime(bib, runTime);
+    return;
+  }
   runTime.Copy(*GetRunTime(bib));
   change(runTime);
   SetRunTime(bib, runTime);

@@ -158,6 +158,37 @@ class TSkiRacerStream {
   void PostDNQ(const QString& bib, bool fr, int run) { fDB->PostDNQ(bib, fr, run); }
   void PostFalseStart(const QString& bib, bool fr, int run) { fDB->PostFalseStart(bib, fr, run); }
   void InitPoints(TSkiRacerRecord& r) const { fDB->InitPoints(r); }
+
+  // The timer impulse log, forerunners, renumbering and copies.
+  void LogTimerData(const TTimerDataRecord& data) { fDB->LogTimerData(data); }
+  int FindLoggedTime(int raceID, int runNumber, const QString& timer, TTimerDataEvent event, TDateTime tod,
+                     double marginTime) {
+    return fDB->FindLoggedTime(raceID, runNumber, timer, event, tod, marginTime);
+  }
+  std::unique_ptr<TRunTime> GetTimerData(const QString& bib, bool timerB) { return fDB->GetTimerData(bib, timerB); }
+  void GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, TTimeDataArray& finishes) {
+    fDB->GetLoggedTimes(run, timerB, starts, finishes);
+  }
+  void GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes) {
+    fDB->GetUnassignedTimes(run, starts, finishes);
+  }
+  TSkiRacerRecord GetForerunnerEntry(int index) { return fDB->GetForerunnerEntry(index); }
+  TSkiRacerRecord GetForerunner(const QString& bib) { return fDB->GetForerunner(bib); }
+  void SetForerunnerEntry(int index, const TSkiRacerRecord& r) { fDB->SetForerunnerEntry(index, r); }
+  void SetForerunnerRunTime(const QString& bib, const TRunTime& t) { fDB->SetForerunnerRunTime(bib, t); }
+  void ReadRunForerunners(TForerunnerArray& f) { fDB->ReadRunForerunners(f); }
+  void SaveRunForerunners(const TForerunnerArray& f) { fDB->SaveRunForerunners(f); }
+  TRacePodexRecord GetRacePodex(bool onlyRaceInfo) { return fDB->GetRacePodex(onlyRaceInfo); }
+  void LoadForerunners(IManageDialog& form) { fDB->LoadForerunners(form); }
+  void SaveForerunners(IManageDialog& form, bool saveForerunners) { fDB->SaveForerunners(form, saveForerunners); }
+  void LoadDialogRecord(IManageDialog& form) { fDB->LoadDialogRecord(form); }
+  void SaveDialogRecord(IManageDialog& form) { fDB->SaveDialogRecord(form); }
+  void MapToNewBib(const QString& racerBib, const QString& newBib) { fDB->MapToNewBib(racerBib, newBib); }
+  void MapBibs() { fDB->MapBibs(); }
+  int CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes) {
+    return fDB->CopyRace(copyRacers, copyForerunners, copyDeleted, copyTimes);
+  }
+  void CopyFile(const TSkiRacerDB& source) { fDB->CopyFile(source); }
   void StartTransaction() { fDB->StartTransaction(); }
   bool InTransaction() const { return fDB->InTransaction(); }
   void CommitRaceInfo();

@@ -786,7 +786,7 @@ TEST_F(SkiRacerDBFileTest, ACopyTargetWaitsEmptyAndCopySourcesOpenNothing) {
     EXPECT_TRUE(TSkiRacerDB::InCopyMode());  // a copy source does not end it
   }
   EXPECT_FALSE(TSkiRacerDB::InCopyMode());
-  EXPECT_TRUE(QFileInfo(target).isFile());
+  EXPECT_FALSE(QFileInfo::exists(target));  // nothing was copied, so nothing was written
   TSkiRacerDB again(source, dmOpenReadWrite);
   EXPECT_FALSE(again.IsCopySource());
   EXPECT_EQ(again.RaceCount(), 1);
