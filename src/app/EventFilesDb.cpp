@@ -1,7 +1,5 @@
 #include "app/EventFilesDb.h"
 
-#include "common/Format.h"
-#include "common/Messages.h"
 #include "eventdata/SkiRacerStream.h"
 
 TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream) : fStream(std::move(stream)) {}
@@ -52,8 +50,8 @@ void TDbEventAccess::DeleteRace(int raceID) {
   fStream->DeleteRace(raceID);
 }
 
-int TDbEventAccess::CopyRace(bool, bool, bool, bool) {
-  throw EGatelogError(TMsg::MwNotInThisBuild, {QStringLiteral("CopyRace")});
+int TDbEventAccess::CopyRace(bool copyRacers, bool copyForerunners, bool copyDeleted, bool copyTimes) {
+  return fStream->CopyRace(copyRacers, copyForerunners, copyDeleted, copyTimes);
 }
 
 int TDbEventAccess::NumberOfRacers() {
@@ -72,12 +70,13 @@ int TDbEventAccess::NonDNSRacerCnt() {
   return fStream->NonDNSRacerCnt();
 }
 
-void TDbEventAccess::LogTimerData(const TTimerDataRecord&) {
-  throw EGatelogError(TMsg::MwNotInThisBuild, {QStringLiteral("LogTimerData")});
+void TDbEventAccess::LogTimerData(const TTimerDataRecord& data) {
+  fStream->LogTimerData(data);
 }
 
-void TDbEventAccess::CopyFile(IEventAccess&) {
-  throw EGatelogError(TMsg::MwNotInThisBuild, {QStringLiteral("CopyFile")});
+void TDbEventAccess::CopyFile(IEventAccess& source) {
+  // Both ends are event files of this program: the source was opened by TDbEventFiles.
+  fStream->CopyFile(static_cast<TDbEventAccess&>(source).Stream().SkiRacerDB());
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::Open(const QString& path) {

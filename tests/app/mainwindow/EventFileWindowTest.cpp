@@ -11,6 +11,7 @@
 #include "app/EventFilesDb.h"
 #include "app/logic/EventFileNames.h"
 #include "eventdata/SkiRacerDB.h"
+#include "eventdata/SkiRacerStream.h"
 
 namespace {
 
@@ -182,6 +183,68 @@ TEST_F(EventFileWindowTest, TheWindowFollowsRaceInformationSavedElsewhere) {
   EXPECT_EQ(Cell(10, 2), "59.00");
   EXPECT_EQ(Cell(11, 2), "0.00");  // the fastest run 1 now
   EXPECT_EQ(Cell(11, 0), "17.12");  // (60 / 59 - 1) * 1010
+}
+
+TEST_F(EventFileWindowTest, SaveAsCopiesTheWholeEventAndRefusesTheOpenFile) {
+  TSkiRacerForm& f = OpenSpring();
+  const QStringList before = Grid().Row(1);
+  fChooserAnswers = {fFile, fData + "Copy.db3"};
+  f.FileSaveAs();  // the open file: nothing
+  EXPECT_TRUE(fPrompt.Log().empty());
+  f.FileSaveAs();
+  ASSERT_TRUE(f.FileIsOpen());
+  EXPECT_EQ(f.FileName(), fData + "Copy.db3");
+  EXPECT_EQ(Grid().Row(1), before);
+  f.RaceSelected(1);  // the next command works on the copy
+  EXPECT_EQ(RacerCount(), 2);
+  fForm.reset();
+  TSkiRacerDB::ReleaseAllDBs();
+  TSkiRacerDB copy(fData + "Copy.db3", dmOpenReadWrite);
+  EXPECT_EQ(copy.RaceCount(), 2);
+  EXPECT_EQ(copy.RaceID(), 2);
+  TSkiRacerDB::ReleaseAllDBs();
+  TSkiRacerDB original(fFile, dmOpenReadWrite);
+  EXPECT_EQ(original.RaceID(), 1);
+}
+
+TEST_F(EventFileWindowTest, CopyRaceMakesANewCurrentRaceWithTheRacersAndTimes) {
+  TSkiRacerForm& f = OpenSpring();
+  f.RaceCopy();
+  ASSERT_TRUE(f.FileIsOpen()) << (ErrorsShown().empty() ? "" : ErrorsShown()[0].toStdString());
+  EXPECT_EQ(f.RaceSelector()->count(), 4);
+  EXPECT_EQ(f.RaceSelector()->currentIndex(), 2);
+  EXPECT_EQ(RacerCount(), 3);
+  EXPECT_EQ(Cell(12, 0), "2:01.00");
+}
+
+TEST_F(EventFileWindowTest, ARacerTimedElsewhereIsRewrittenAndLogged) {
+  TSkiRacerForm& f = OpenSpring();
+  {
+    // Another window on the same event: the timing console finishing bib 8 in run 2 faster.
+    auto other = TSkiRacerStream::Instance(fFile);
+    // The finish impulse, logged before anyone was given the time.
+    TTimerDataRecord impulse;
+    impulse.Init(1, -1, 2, "A", tdeFinish, StrToRunTime("10:00:59.50"), nullptr);
+    other->LogTimerData(impulse);
+    other->SetFinishTime("8", false, "10:00:59.50", 2);
+    other->PostRunTime("8", false, 2);
+  }
+  const int row = RowOfBib("8");
+  EXPECT_EQ(Cell(11, row), "59.50");
+  EXPECT_EQ(Cell(12, row), "2:00.00");
+  EXPECT_EQ(f.BestRacer(), 2);
+  EXPECT_EQ(Cell(13, row), "0.00");
+  EXPECT_EQ(Cell(13, RowOfBib("7")), "8.42");  // (121 / 120 - 1) * 1010
+  EXPECT_EQ(RacerCount(), 3);
+  EXPECT_TRUE(f.FileIsOpen());
+  EXPECT_TRUE(ErrorsShown().empty());
+  // The timer log followed the racer's times: the impulse is the racer's now.
+  TSkiRacerDB check(fFile, dmOpenReadWrite);
+  const auto owner = check.RaceDB().QueryInt(
+      u"SELECT RacerID FROM TimingData WHERE RaceID = 1 AND RunNumber = 2 AND TimerEvent = ?",
+      static_cast<int>(tdeFinish));
+  ASSERT_TRUE(owner.has_value());
+  EXPECT_EQ(*owner, check.SkiRacerIndex("8"));
 }
 
 TEST_F(EventFileWindowTest, ForerunnersAndCommittedDeletionsLeaveTheGridAlone) {
