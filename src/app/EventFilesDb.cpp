@@ -1,8 +1,10 @@
 #include "app/EventFilesDb.h"
 
-#include "eventdata/SkiRacerStream.h"
 
-TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream) : fStream(std::move(stream)) {}
+TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream)
+    : fOwned(std::move(stream)), fStream(fOwned.get()) {}
+
+TDbEventAccess::TDbEventAccess(TSkiRacerStream::TBorrowed shared) : fShared(std::move(shared)), fStream(fShared.get()) {}
 
 TDbEventAccess::~TDbEventAccess() = default;
 
@@ -81,6 +83,10 @@ void TDbEventAccess::CopyFile(IEventAccess& source) {
 
 std::unique_ptr<IEventAccess> TDbEventFiles::Open(const QString& path) {
   return std::make_unique<TDbEventAccess>(std::make_unique<TSkiRacerStream>(path, fmOpenReadWrite));
+}
+
+std::unique_ptr<IEventAccess> TDbEventFiles::Borrow(const QString& path) {
+  return std::make_unique<TDbEventAccess>(TSkiRacerStream::Instance(path));
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::CreateNew(const QString& path) {

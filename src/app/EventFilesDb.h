@@ -3,12 +3,12 @@
 // (TSkiRacerStream) on the event database.
 
 #include "app/logic/EventAccess.h"
-
-class TSkiRacerStream;
+#include "eventdata/SkiRacerStream.h"
 
 class TDbEventAccess : public IEventAccess {
  public:
   explicit TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream);
+  explicit TDbEventAccess(TSkiRacerStream::TBorrowed shared);
   ~TDbEventAccess() override;
 
   TSkiFileVersion SkiFileVersion() override;
@@ -33,12 +33,15 @@ class TDbEventAccess : public IEventAccess {
   TSkiRacerStream& Stream() { return *fStream; }
 
  private:
-  std::unique_ptr<TSkiRacerStream> fStream;
+  std::unique_ptr<TSkiRacerStream> fOwned;
+  TSkiRacerStream::TBorrowed fShared;
+  TSkiRacerStream* fStream;
 };
 
 class TDbEventFiles : public IEventFiles {
  public:
   std::unique_ptr<IEventAccess> Open(const QString& path) override;
+  std::unique_ptr<IEventAccess> Borrow(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateNew(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) override;
   bool CheckFileVersion(const QString& path) override;

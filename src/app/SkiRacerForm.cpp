@@ -340,7 +340,18 @@ void TSkiRacerForm::WithEventReader(const std::function<void(IEventAccess&)>& bo
     body(*fSkiRacerDataFile);
     return;
   }
-  std::unique_ptr<IEventAccess> s = fFiles.Open(fFileName);
+  if (fReader) {
+    body(*fReader);
+    return;
+  }
+  // The shared access, once for the whole notification: the calls made inside it use the
+  // same event, and while another window holds it too its racer list stays current.
+  std::unique_ptr<IEventAccess> s = fFiles.Borrow(fFileName);
+  struct TReaderScope {
+    IEventAccess*& reader;
+    ~TReaderScope() { reader = nullptr; }
+  } scope{fReader};
+  fReader = s.get();
   body(*s);
 }
 
@@ -869,28 +880,24 @@ void TSkiRacerForm::RacerChanged(const TSkiRacerRecord& racer, int index) {
   if (racer.srIsDeleted || !fFileIsOpen) return;
   fLoadingRacer = true;
   try {
-    int row = FindRacerRow(racer);
-    if (row < 0) {
-      row = RacerCount() == 0 ? 0 : fGrid->AddRow({});
-      SetRacerCount(RacerCount() + 1);
-    }
-    FillRacerRow(row, racer);
-    UpdateBestTime(racer.srStartNumber, RacerGridRaceTime(racer, fRaceType));
-
-    // The race starts its run with the first racer who is not DNS, and waits again when
-    // every racer of the run is back to DNS.
-    const int run = RaceStateRun(fRaceState);
-    const TRacerState state = racer.srRunTime ? racer.srRunTime->GetRacerState(run) : TRacerState::DNS;
-    const bool notStarted = state == TRacerState::DNS || state == TRacerState::DNQ;
-    TRaceState newState = fRaceState;
-    if (IsLoadState(fRaceState) && !notStarted) {
-      newState = RunRaceState(fRaceState, 1);
-    } else if (!IsLoadState(fRaceState) && notStarted) {
-      WithEventReader([&](IEventAccess& s) {
-        if (s.NonDNSRacerCnt() == 0) newState = RunRaceState(fRaceState, 0);
-      });
-    }
     WithEventReader([&](IEventAccess& s) {
+      int row = FindRacerRow(racer);
+      if (row < 0) {
+        row = RacerCount() == 0 ? 0 : fGrid->AddRow({});
+        SetRacerCount(RacerCount() + 1);
+      }
+      FillRacerRow(row, racer);
+      UpdateBestTime(racer.srStartNumber, RacerGridRaceTime(racer, fRaceType));
+
+      // The race starts its run with the first racer who is not DNS, and waits again when
+      // every racer of the run is back to DNS.
+      const int run = RaceStateRun(fRaceState);
+      const TRacerState state = racer.srRunTime ? racer.srRunTime->GetRacerState(run) : TRacerState::DNS;
+      const bool notStarted = state == TRacerState::DNS || state == TRacerState::DNQ;
+      TRaceState newState = fRaceState;
+      if (IsLoadState(fRaceState) && !notStarted) newState = RunRaceState(fRaceState, 1);
+      else if (!IsLoadState(fRaceState) && notStarted && s.NonDNSRacerCnt() == 0)
+        newState = RunRaceState(fRaceState, 0);
       if (newState != fRaceState) {
         fRaceState = newState;
         s.SetRaceState(newState);

@@ -186,6 +186,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   TSkiFileVersion fSkiFileVersion = sfvInvalid;
   int fSkiRaceCount = 0;
   std::unique_ptr<IEventAccess> fSkiRacerDataFile;
+  IEventAccess* fReader = nullptr;  // the event of a notification being applied
   int fRacePtsCol = 13;
   bool fFirstShown = false;
   int fEventHandle = 0;

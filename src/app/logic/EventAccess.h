@@ -56,6 +56,9 @@ class IEventFiles {
   virtual ~IEventFiles() = default;
   // An existing event file, read-write.
   virtual std::unique_ptr<IEventAccess> Open(const QString& path) = 0;
+  // The program's shared access to the event (reading outside a command, as while a change
+  // is announced): the one other windows hold too, so what it has read stays current.
+  virtual std::unique_ptr<IEventAccess> Borrow(const QString& path) = 0;
   // A new event file from the blank template, with its first race.
   virtual std::unique_ptr<IEventAccess> CreateNew(const QString& path) = 0;
   // An empty file to copy an event into (IEventAccess::CopyFile).

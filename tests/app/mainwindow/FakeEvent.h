@@ -78,6 +78,8 @@ class TFakeEventAccess : public IEventAccess {
 class TFakeEventFiles : public IEventFiles {
  public:
   std::unique_ptr<IEventAccess> Open(const QString& path) override;
+  // The same as Open for events in memory.
+  std::unique_ptr<IEventAccess> Borrow(const QString& path) override { return Open(path); }
   std::unique_ptr<IEventAccess> CreateNew(const QString& path) override;
   std::unique_ptr<IEventAccess> CreateCopyTarget(const QString& path) override;
   // Records the question; upgrades when upgradeAnswer is set.
