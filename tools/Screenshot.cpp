@@ -1,4 +1,4 @@
-// gatelog-screenshot OUT.png FILE.db3 [--style N] [--size WxH]: starts the main window as
+// gatelog-screenshot OUT.png FILE.db3 [--theme N] [--size WxH]: starts the main window as
 // the program does, with the event open, and saves a picture of it once it has settled.
 // Run it on a display of its own (scripts/screenshot uses Xvfb and a home folder of its own).
 
@@ -18,7 +18,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: gatelog-screenshot OUT.png FILE.db3 [--style 0..3] [--size WxH]\n");
+  std::fprintf(stderr, "usage: gatelog-screenshot OUT.png FILE.db3 [--theme 0..3] [--size WxH]\n");
   return 2;
 }
 
@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
   int style = -1;
   QSize size(1180, 720);
   for (int i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == QLatin1String("--style")) {
+    if (args[i] == QLatin1String("--theme")) {
       style = args[i + 1].toInt();
       args.remove(i, 2);
       --i;

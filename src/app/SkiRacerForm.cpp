@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 
@@ -69,6 +71,22 @@ double PointsOfCell(const QString& cell, double fallback) {
 TStringRowModel::TRow ToRow(const QStringList& cells) {
   return TStringRowModel::TRow(cells.begin(), cells.end());
 }
+
+// Run cells that hold a state word (DNF, DSQ, ...) instead of a time stand out in red, so a
+// result list reads at a glance.
+class TRacerGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() < rgcRun1 || option->text.isEmpty() || option->state & QStyle::State_Selected) return;
+    if (RunTimeStrRank(option->text) < 2) return;  // a time
+    const bool dark = option->palette.color(QPalette::Base).lightness() < 128;
+    option->palette.setColor(QPalette::Text, dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb4, 0x23, 0x1e));
+  }
+};
 
 }  // namespace
 
@@ -215,6 +233,7 @@ void TSkiRacerForm::CreateGrid() {
   fGrid->setFrameShape(QFrame::NoFrame);
   fGrid->setTabKeyNavigation(false);
   fGrid->horizontalHeader()->setMinimumSectionSize(24);
+  fGrid->setItemDelegate(new TRacerGridDelegate(fGrid));
   connect(fGrid, &TStringRowGrid::ColumnSort, this, &TSkiRacerForm::SortByColumn);
   setCentralWidget(fGrid);
 }
@@ -372,6 +391,10 @@ QString TSkiRacerForm::ChooseFile(TFileDialogKind kind, const QString& proposal)
   if (fFileChooser) return fFileChooser(this, kind, proposal);
   const bool open = kind == TFileDialogKind::Open;
   QFileDialog dlg(this, MsgText(open ? TMsg::MwOpenTitle : TMsg::MwSaveAsTitle), FolderOfFile(proposal));
+  auto* help = new QShortcut(QKeySequence::HelpContents, &dlg);
+  connect(help, &QShortcut::activated, &dlg, [&dlg, open] {
+    ShowHelpTopic(&dlg, open ? HelpContext::OpenDialog : HelpContext::SaveAsDialog);
+  });
   dlg.setNameFilters(MsgText(TMsg::MwFileFilter).split(QStringLiteral(";;")));
   if (open) {
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -505,11 +528,22 @@ void TSkiRacerForm::RaceAdd() {
 
 void TSkiRacerForm::RaceCopy() {
   const bool ok = WithEventStream([&] {
+    // Every copied racer would be announced one by one: the reload shows them all at once.
+    TSuspendNotifications quiet(*this);
     IEventAccess& s = Stream();
     const int raceID = s.CopyRace(true, true, true, true);
     s.SetRaceID(raceID);
   });
   if (ok) Reload();
+}
+
+TSkiRacerForm::TSuspendNotifications::TSuspendNotifications(TSkiRacerForm& form) : fForm(form) {
+  FileEvent().RemoveEventHandler(fForm.fEventHandle);
+  fForm.SetSortColumn(-1);
+}
+
+TSkiRacerForm::TSuspendNotifications::~TSuspendNotifications() {
+  fForm.fEventHandle = FileEvent().AddEventHandler(TFileEventHandler(&fForm, &TSkiRacerForm::RaceDataChanged));
 }
 
 void TSkiRacerForm::RaceDelete() {

@@ -109,6 +109,19 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void OnScale(int mv, int dv, int mh, int dh) override;
 
  private:
+  // Bulk changes of the event are not followed racer by racer: the window leaves the
+  // notifier (which also clears the sort column) and joins it again at the end.
+  class TSuspendNotifications {
+   public:
+    explicit TSuspendNotifications(TSkiRacerForm& form);
+    ~TSuspendNotifications();
+    TSuspendNotifications(const TSuspendNotifications&) = delete;
+    TSuspendNotifications& operator=(const TSuspendNotifications&) = delete;
+
+   private:
+    TSkiRacerForm& fForm;
+  };
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();

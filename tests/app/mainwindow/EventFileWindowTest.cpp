@@ -59,6 +59,12 @@ void SetRace(TSkiRacerDB& db, int raceID, TRaceType type, TRaceState state, int 
   db.SetRaceInfo(raceID, info);
 }
 
+// The race information of the window's current race, as the event database has it.
+TSkiRaceInfoRecord Cup2Info(TSkiRacerForm& f) {
+  auto s = TSkiRacerStream::Instance(f.FileName());
+  return s->RaceInfo();
+}
+
 class EventFileWindowTest : public MainWindowTest {
  protected:
   EventFileWindowTest() {
@@ -209,12 +215,31 @@ TEST_F(EventFileWindowTest, SaveAsCopiesTheWholeEventAndRefusesTheOpenFile) {
 
 TEST_F(EventFileWindowTest, CopyRaceMakesANewCurrentRaceWithTheRacersAndTimes) {
   TSkiRacerForm& f = OpenSpring();
+  int announced = 0;
+  struct TCounter {
+    int& n;
+    void Seen(const TFileEventRecord& e) { n += e.Kind == fekRacer; }
+  } counter{announced};
+  int handle = FileEvent().AddEventHandler(TFileEventHandler(&counter, &TCounter::Seen));
+  Grid().SetSortDirection(sdAscending);
+  f.SetSortColumn(8);
   f.RaceCopy();
+  FileEvent().RemoveEventHandler(handle);
+  EXPECT_EQ(announced, 3);  // the copy announced its racers, but not to the window:
+  EXPECT_EQ(f.SortColumn(), -1);
+  // the window is registered again afterwards.
+  TFileEventRecord e;
+  e.Kind = fekRaceInfo;
+  e.RaceInfo = Cup2Info(f);
+  e.RaceInfo.riRaceType = OneRunGS;
+  e.FValue = 1010;
+  FileEvent().PostEvent(e);
+  EXPECT_EQ(Grid().ColCount(), 12);
   ASSERT_TRUE(f.FileIsOpen()) << (ErrorsShown().empty() ? "" : ErrorsShown()[0].toStdString());
   EXPECT_EQ(f.RaceSelector()->count(), 4);
   EXPECT_EQ(f.RaceSelector()->currentIndex(), 2);
   EXPECT_EQ(RacerCount(), 3);
-  EXPECT_EQ(Cell(12, 0), "2:01.00");
+  EXPECT_EQ(Cell(10, 2), "59.00");
 }
 
 TEST_F(EventFileWindowTest, ARacerTimedElsewhereIsRewrittenAndLogged) {
