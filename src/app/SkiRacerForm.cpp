@@ -34,6 +34,9 @@
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDB.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/RacerRows.h"
+#include "scoring/ResultRanking.h"
+#include "scoring/startorder/ClassOrder.h"
 #include "ui/MessageBoxPrompt.h"
 #include "ui/StringRowGrid.h"
 
@@ -71,6 +74,19 @@ double PointsOfCell(const QString& cell, double fallback) {
 TStringRowModel::TRow ToRow(const QStringList& cells) {
   return TStringRowModel::TRow(cells.begin(), cells.end());
 }
+
+// The grid's texts as the result and class comparisons read them.
+class TGridRows : public IRacerRows {
+ public:
+  TGridRows(const TStringRowGrid& grid, TRaceType raceType) : fGrid(grid), fRaceType(raceType) {}
+  TRaceType RaceType() const override { return fRaceType; }
+  int RowCount() const override { return fGrid.RowCount(); }
+  QString Cell(int col, int row) const override { return fGrid.Cell(col, row); }
+
+ private:
+  const TStringRowGrid& fGrid;
+  TRaceType fRaceType;
+};
 
 // Run cells that hold a state word (DNF, DSQ, ...) instead of a time stand out in red, so a
 // result list reads at a glance.
@@ -596,18 +612,24 @@ void TSkiRacerForm::SetSortColumn(int col) {
 
 void TSkiRacerForm::SortByColumn(int col) {
   if (RacerCount() < 2 || col < 0 || col >= fGrid->ColCount()) return;
+  const TGridRows rows(*fGrid, fRaceType);
   if (col == rgcStartNum || col == rgcBib || col == rgcYOB) {
     fGrid->IntegerSort(col);
   } else if (col == fRacePtsCol || col == rgcSeedPts) {
+    // Blank race points after every number, blank seed points with the "no points" value.
     const double none = col == fRacePtsCol ? 1000.99 : kNoPoints;
     fGrid->CustomSort([col, none](const TStringRowGrid& g, int r1, int r2) {
       const double a = PointsOfCell(g.Cell(col, r1), none), b = PointsOfCell(g.Cell(col, r2), none);
       return a < b ? -1 : a > b ? 1 : 0;
     });
+  } else if (col == rgcClass) {
+    fGrid->CustomSort([&rows](const TStringRowGrid&, int r1, int r2) { return CompareAgeRows(rows, r1, r2); });
   } else if (col >= rgcRun1 && col <= rgcComb) {
-    fGrid->CustomSort([col](const TStringRowGrid& g, int r1, int r2) {
-      return CompareRunTimeStr(g.Cell(col, r1), g.Cell(col, r2));
-    });
+    const TResultType type = col == rgcRun1 ? (fNumberOfRuns == 1 ? rtOneRun : rtRun1)
+                             : col == rgcRun2 ? rtRun2
+                                              : (fRaceType == Jump ? rtJump : rtCombined);
+    fGrid->CustomSort(
+        [&rows, type](const TStringRowGrid&, int r1, int r2) { return CompareResultRows(rows, r1, r2, type); });
   } else {
     fGrid->Sort(col);
   }

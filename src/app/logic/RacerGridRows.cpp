@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "eventdata/RaceTypes.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/RacerRows.h"
 #include "scoring/ScoreRace.h"
 
 namespace {
@@ -19,11 +20,11 @@ bool IsLoadState(TRaceState s) {
 }  // namespace
 
 int RacerGridColCount(int runs) {
-  return runs == 1 ? 12 : 14;
+  return RacerColumnCount(runs);
 }
 
 int RacePointsCol(int runs) {
-  return runs == 1 ? 11 : 13;
+  return RacePtsColumn(runs);
 }
 
 QStringList RacerGridHeaders(int runs, bool jump) {
@@ -43,31 +44,15 @@ std::vector<int> RacerGridWidths(int runs, int mh, int dh) {
 
 QString StartNumberText(const TSkiRacerRecord& racer, int raceRun) {
   GL_ASSERT(raceRun == 1 || raceRun == 2);
-  const int n = racer.srStartNums[raceRun - 1];
-  if (n == 0) return QString();  // no start in this run (not qualified, not drawn yet)
-  QString s = QString::number(n);
+  QString s = QString::number(racer.srStartNums[raceRun - 1]);
   if (racer.srSnowSeed && raceRun == 1) s += QStringLiteral(" *");
   return s;
 }
 
 QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx) {
-  const int runs = RaceTypeRuns(ctx.raceType);
-  const bool fis = !IsUSSALevel(ctx.raceLevel);
-  const bool jump = ctx.raceType == Jump;
-  QStringList c;
-  c.reserve(RacerGridColCount(runs));
-  c << StartNumberText(racer, ctx.raceRun) << racer.GetBib().trimmed()
-    << (fis ? racer.GetFISNum() : racer.GetUSSANum())
-    << (racer.srYearOfBirth >= 1900 ? QString::number(racer.srYearOfBirth) : QString()) << racer.GetAgeClass()
-    << GenderLetter(racer.srGender) << racer.GetNation() << racer.GetTeam() << racer.GetName()
-    << FormatFixed(RacerSeedPoints(racer, fis, ctx.raceType), 2);
-  TRunTime* rt = racer.srRunTime;
-  auto text = [&](int run) {
-    if (!rt) return QString();
-    return jump ? rt->GetDistance(run) : rt->GetRunTime(run);
-  };
-  c << text(1);
-  if (runs == 2) c << text(2) << (rt ? (jump ? rt->Best() : rt->Total()) : QString());
+  GL_ASSERT(racer.srRunTime != nullptr);
+  // The texts the reports and the result comparisons read too, then the race points cell.
+  QStringList c = RacerRowTexts(racer, ctx.raceType, !IsUSSALevel(ctx.raceLevel), ctx.raceRun);
   c << QString();
   return c;
 }

@@ -12,7 +12,7 @@
 #include "eventdata/Enums.h"
 #include "eventdata/Records.h"
 
-// Columns of the racer grid.
+// Columns of the racer grid (RacerCol of the scoring's racer rows).
 enum TRacerGridCol {
   rgcStartNum = 0,
   rgcBib = 1,
@@ -44,10 +44,11 @@ struct TRowContext {
   int raceRun = 1;  // run whose start numbers the "St #" column shows
 };
 
-// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1;
-// blank when the racer has none in that run.
+// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1.
 QString StartNumberText(const TSkiRacerRecord& racer, int raceRun);
-// The cells of a racer's row; the race points cell is blank (see RacePointsText).
+// The cells of a racer's row (the racer grid texts of the scoring, which the reports and the
+// result comparisons read too); the race points cell is blank (see RacePointsText). The
+// racer's run times must be set.
 QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx);
 // The time race points are computed from: the run-1 time of a one-run race run 1 of which is
 // Timed or HandEntry, the total of a two-run race; NoTime otherwise or without run times.

@@ -2,6 +2,7 @@
 
 #include "ScoringFixtures.h"
 #include "app/logic/RacerGridRows.h"
+#include "scoring/RacerRows.h"
 #include "eventdata/TimeClass.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST(RacerGridRow, StartNumberOfTheShownRunAndSnowSeed) {
   EXPECT_EQ(StartNumberText(r, 2), "9");
   EXPECT_EQ(RacerRowCells(r, {rlUSSA, TwoRunGS, 2}).at(0), "9");
   r.srStartNums[1] = 0;  // not qualified for run 2
-  EXPECT_EQ(StartNumberText(r, 2), "");
+  EXPECT_EQ(StartNumberText(r, 2), "0");
 }
 
 TEST(RacerGridRow, UnknownYearNoPointsOneRunAndJump) {
@@ -119,6 +120,18 @@ TEST(RacerGridRaceTime, RunOneOfAOneRunRaceOnlyWhenTimedOrHandEntered) {
   EXPECT_LT(RacerGridRaceTime(r, OneRunGS), 0);
   r.srRunTime = nullptr;
   EXPECT_LT(RacerGridRaceTime(r, OneRunGS), 0);
+}
+
+TEST(RacerGridRow, TheSameTextsAsTheReportsRead) {
+  TRunTime rt;
+  SetRun(rt, 1, Timed("1:01.23"));
+  SetRun(rt, 2, State(TRacerState::DNF));
+  const TSkiRacerRecord r = Racer(rt);
+  for (TRaceType type : {TwoRunGS, OneRunSL, Jump}) {
+    QStringList cells = RacerRowCells(r, {rlNorAm, type, 1});
+    EXPECT_EQ(cells.takeLast(), "");  // race points
+    EXPECT_EQ(cells, RacerRowTexts(r, type, true, 1)) << int(type);
+  }
 }
 
 struct TPointsCase {
