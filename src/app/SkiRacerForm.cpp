@@ -598,9 +598,10 @@ void TSkiRacerForm::SelectStyle(int index, bool store) {
 void TSkiRacerForm::SetTiming(bool timing) {
   const bool changed = timing != fTiming;
   fTiming = timing;
-  if (changed && !timing) {
+  if (changed && !timing && isMinimized()) {
+    // Back to the state it had before the timing window minimised it (maximised or normal).
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    showNormal();
+    activateWindow();
   }
   UpdateActionStates();
 }
