@@ -634,9 +634,10 @@ void TSkiRacerForm::SortByColumn(int col) {
     const TResultType type = col == rgcRun1   ? (fNumberOfRuns == 1 ? rtOneRun : rtRun1)
                              : col == rgcRun2 ? rtRun2
                                               : (fRaceType == Jump ? rtJump : rtCombined);
-    fGrid->CustomSort([&rows, type](const TStringRowGrid&, int r1, int r2) {
-      return CompareResultRows(rows, r1, r2, type);
-    });
+    // Every result key read once, then the rows put in that order.
+    const std::vector<int> positions = AllRows(fGrid->RowCount());
+    fGrid->Model().Reorder(positions,
+                           ResultOrder(rows, positions, type, fGrid->SortDirection() == sdDescending));
   } else {
     fGrid->Sort(col);
   }
