@@ -127,10 +127,17 @@ class TBareRacerView {
       const int cols = sqlite3_column_count(fSelect);
       for (int c = 0; c < cols; ++c) {
         switch (sqlite3_column_type(fSelect, c)) {
-          case SQLITE_INTEGER: sum += sqlite3_column_int64(fSelect, c); break;
-          case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(fSelect, c)); break;
-          case SQLITE_TEXT: sum += sqlite3_column_bytes(fSelect, c); break;
-          default: break;
+          case SQLITE_INTEGER:
+            sum += sqlite3_column_int64(fSelect, c);
+            break;
+          case SQLITE_FLOAT:
+            sum += static_cast<int64_t>(sqlite3_column_double(fSelect, c));
+            break;
+          case SQLITE_TEXT:
+            sum += sqlite3_column_bytes(fSelect, c);
+            break;
+          default:
+            break;
         }
       }
     }
@@ -240,6 +247,12 @@ void BM_NotificationBurst(benchmark::State& state) {
   if (!form->FileIsOpen()) state.SkipWithError("the window closed its view");
   state.SetItemsProcessed(state.iterations() * racers);
 }
-BENCHMARK(BM_NotificationBurst)->Args({500, 8, 1})->Args({500, 12, 1})->Args({500, -1, 1})->Args({500, 12, 0})->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_NotificationBurst)
+    ->Args({500, 8, 1})
+    ->Args({500, 12, 1})
+    ->Args({500, -1, 1})
+    ->Args({500, 12, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace

@@ -51,7 +51,8 @@ TAboutBox::TAboutBox(QWidget* parent, bool splash) : QDialog(parent) {
 
   auto* tagline = new QLabel(MsgText(TMsg::MwAboutTagline), this);
   tagline->setObjectName(QStringLiteral("Tagline"));
-  auto* version = new QLabel(MsgText(TMsg::MwVersionLabel) + QLatin1Char(' ') + MsgText(TMsg::MwVersionText), this);
+  auto* version =
+      new QLabel(MsgText(TMsg::MwVersionLabel) + QLatin1Char(' ') + MsgText(TMsg::MwVersionText), this);
   version->setObjectName(QStringLiteral("Version"));
 
   auto* text = new QVBoxLayout;

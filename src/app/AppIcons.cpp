@@ -40,7 +40,8 @@ void Page(QPainter& p, double s, double x, double y, double w, double h, const Q
 
 void Lines(QPainter& p, double s, double x, double y, double w, int n) {
   p.setPen(QPen(QColor(0x9a, 0xa8, 0xb6), std::max(1.0, 0.045 * s), Qt::SolidLine, Qt::RoundCap));
-  for (int i = 0; i < n; ++i) p.drawLine(QPointF(x * s, (y + i * 0.12) * s), QPointF((x + w) * s, (y + i * 0.12) * s));
+  for (int i = 0; i < n; ++i)
+    p.drawLine(QPointF(x * s, (y + i * 0.12) * s), QPointF((x + w) * s, (y + i * 0.12) * s));
 }
 
 // A badge in the lower right corner: a disc with a plus or a cross.
@@ -252,17 +253,28 @@ using TPaint = void (*)(QPainter&, double);
 
 TPaint PainterOf(TAppIcon which) {
   switch (which) {
-    case TAppIcon::Program: return PaintProgram;
-    case TAppIcon::New: return PaintNew;
-    case TAppIcon::Open: return PaintOpen;
-    case TAppIcon::Save: return PaintSave;
-    case TAppIcon::SaveAs: return PaintSaveAs;
-    case TAppIcon::Exit: return PaintExit;
-    case TAppIcon::RaceAdd: return PaintRaceAdd;
-    case TAppIcon::RaceCopy: return PaintRaceCopy;
-    case TAppIcon::RaceDelete: return PaintRaceDelete;
-    case TAppIcon::About: return PaintAbout;
-    case TAppIcon::Help: return PaintHelp;
+    case TAppIcon::Program:
+      return PaintProgram;
+    case TAppIcon::New:
+      return PaintNew;
+    case TAppIcon::Open:
+      return PaintOpen;
+    case TAppIcon::Save:
+      return PaintSave;
+    case TAppIcon::SaveAs:
+      return PaintSaveAs;
+    case TAppIcon::Exit:
+      return PaintExit;
+    case TAppIcon::RaceAdd:
+      return PaintRaceAdd;
+    case TAppIcon::RaceCopy:
+      return PaintRaceCopy;
+    case TAppIcon::RaceDelete:
+      return PaintRaceDelete;
+    case TAppIcon::About:
+      return PaintAbout;
+    case TAppIcon::Help:
+      return PaintHelp;
   }
   return PaintProgram;
 }

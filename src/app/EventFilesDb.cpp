@@ -1,10 +1,10 @@
 #include "app/EventFilesDb.h"
 
-
 TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream)
     : fOwned(std::move(stream)), fStream(fOwned.get()) {}
 
-TDbEventAccess::TDbEventAccess(TSkiRacerStream::TBorrowed shared) : fShared(std::move(shared)), fStream(fShared.get()) {}
+TDbEventAccess::TDbEventAccess(TSkiRacerStream::TBorrowed shared)
+    : fShared(std::move(shared)), fStream(fShared.get()) {}
 
 TDbEventAccess::~TDbEventAccess() = default;
 

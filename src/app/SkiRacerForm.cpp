@@ -51,8 +51,9 @@ constexpr int kMinScreenHeight = 750;
 // Average character width of the text the column widths were designed for.
 constexpr int kDesignTextWidth = 6;
 // The widest text each column usually holds; a column is never narrower than it or its header.
-const char* const kColumnSamples[] = {"9999 *", "99999",    "E6543210", "2050",     "U16",    "F",     "USA",
-                                      "XXXXX",  "",         "999.99",   "10:00.00", "10:00.00", "10:00.00", "999.99"};
+const char* const kColumnSamples[] = {"9999 *",   "99999",    "E6543210", "2050",  "U16",
+                                      "F",        "USA",      "XXXXX",    "",      "999.99",
+                                      "10:00.00", "10:00.00", "10:00.00", "999.99"};
 
 bool IsLoadState(TRaceState s) {
   return s == rsLoadRun1 || s == rsLoadRun2;
@@ -153,16 +154,16 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::FileOpen},
       {TMainAction::FileSave, TMsg::MwFileSave, TMsg::MwFileSaveHint, TAppIcon::Save, QKeySequence::Save,
        &TSkiRacerForm::FileSave},
-      {TMainAction::FileSaveAs, TMsg::MwFileSaveAs, TMsg::MwFileSaveAsHint, TAppIcon::SaveAs, QKeySequence::SaveAs,
-       &TSkiRacerForm::FileSaveAs},
+      {TMainAction::FileSaveAs, TMsg::MwFileSaveAs, TMsg::MwFileSaveAsHint, TAppIcon::SaveAs,
+       QKeySequence::SaveAs, &TSkiRacerForm::FileSaveAs},
       {TMainAction::FileExit, TMsg::MwFileExit, TMsg::MwFileExitHint, TAppIcon::Exit, QKeySequence::Quit,
        &TSkiRacerForm::FileExit},
       {TMainAction::RaceAdd, TMsg::MwRaceAdd, TMsg::MwRaceAddHint, TAppIcon::RaceAdd, QKeySequence(),
        &TSkiRacerForm::RaceAdd},
       {TMainAction::RaceCopy, TMsg::MwRaceCopy, TMsg::MwRaceCopyHint, TAppIcon::RaceCopy, QKeySequence(),
        &TSkiRacerForm::RaceCopy},
-      {TMainAction::RaceDelete, TMsg::MwRaceDelete, TMsg::MwRaceDeleteHint, TAppIcon::RaceDelete, QKeySequence(),
-       &TSkiRacerForm::RaceDelete},
+      {TMainAction::RaceDelete, TMsg::MwRaceDelete, TMsg::MwRaceDeleteHint, TAppIcon::RaceDelete,
+       QKeySequence(), &TSkiRacerForm::RaceDelete},
   };
   for (const TDef& d : defs) {
     auto* a = new QAction(AppIcon(d.icon), MsgText(d.caption), this);
@@ -170,7 +171,8 @@ void TSkiRacerForm::CreateActions() {
     a->setStatusTip(MsgText(d.hint));
     if (!d.key.isEmpty()) a->setShortcut(d.key);
     const auto command = d.command;
-    connect(a, &QAction::triggered, this, [this, command] { RunCommand([this, command] { (this->*command)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
     fActions[d.action] = a;
   }
   fHelpAboutAction = new QAction(AppIcon(TAppIcon::About), MsgText(TMsg::MwHelpAbout), this);
@@ -306,8 +308,9 @@ void TSkiRacerForm::CheckScreenSize() {
   if (!s || s->logicalDotsPerInch() <= 96.0) return;
   const QSize size = s->size();
   if (size.width() >= kMinScreenWidth && size.height() >= kMinScreenHeight) return;
-  MessageDlg(this, TMsgType::Error,
-             FormatMsg(TMsg::MwLargeFonts, {MsgText(TMsg::MwProductName), kMinScreenWidth, kMinScreenHeight}));
+  MessageDlg(
+      this, TMsgType::Error,
+      FormatMsg(TMsg::MwLargeFonts, {MsgText(TMsg::MwProductName), kMinScreenWidth, kMinScreenHeight}));
   QCoreApplication::exit(1);
 }
 
@@ -408,9 +411,8 @@ QString TSkiRacerForm::ChooseFile(TFileDialogKind kind, const QString& proposal)
   const bool open = kind == TFileDialogKind::Open;
   QFileDialog dlg(this, MsgText(open ? TMsg::MwOpenTitle : TMsg::MwSaveAsTitle), FolderOfFile(proposal));
   auto* help = new QShortcut(QKeySequence::HelpContents, &dlg);
-  connect(help, &QShortcut::activated, &dlg, [&dlg, open] {
-    ShowHelpTopic(&dlg, open ? HelpContext::OpenDialog : HelpContext::SaveAsDialog);
-  });
+  connect(help, &QShortcut::activated, &dlg,
+          [&dlg, open] { ShowHelpTopic(&dlg, open ? HelpContext::OpenDialog : HelpContext::SaveAsDialog); });
   dlg.setNameFilters(MsgText(TMsg::MwFileFilter).split(QStringLiteral(";;")));
   if (open) {
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -559,7 +561,8 @@ TSkiRacerForm::TSuspendNotifications::TSuspendNotifications(TSkiRacerForm& form)
 }
 
 TSkiRacerForm::TSuspendNotifications::~TSuspendNotifications() {
-  fForm.fEventHandle = FileEvent().AddEventHandler(TFileEventHandler(&fForm, &TSkiRacerForm::RaceDataChanged));
+  fForm.fEventHandle =
+      FileEvent().AddEventHandler(TFileEventHandler(&fForm, &TSkiRacerForm::RaceDataChanged));
 }
 
 void TSkiRacerForm::RaceDelete() {
@@ -586,7 +589,8 @@ void TSkiRacerForm::SelectStyle(int index, bool store) {
   ApplyAppTheme(index);
   fStyleActions[index]->setChecked(true);
   fCurrentStyle = index;
-  if (store && HasPersistenceServer()) WriteSetting(PersistenceServer(), Settings::Gatelog::Style, StyleName(index));
+  if (store && HasPersistenceServer())
+    WriteSetting(PersistenceServer(), Settings::Gatelog::Style, StyleName(index));
 }
 
 // --- Timing and sorting ---
@@ -594,9 +598,10 @@ void TSkiRacerForm::SelectStyle(int index, bool store) {
 void TSkiRacerForm::SetTiming(bool timing) {
   const bool changed = timing != fTiming;
   fTiming = timing;
-  if (changed && !timing) {
+  if (changed && !timing && isMinimized()) {
+    // Back to the state it had before the timing window minimised it (maximised or normal).
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    showNormal();
+    activateWindow();
   }
   UpdateActionStates();
 }
@@ -623,13 +628,16 @@ void TSkiRacerForm::SortByColumn(int col) {
       return a < b ? -1 : a > b ? 1 : 0;
     });
   } else if (col == rgcClass) {
-    fGrid->CustomSort([&rows](const TStringRowGrid&, int r1, int r2) { return CompareAgeRows(rows, r1, r2); });
+    fGrid->CustomSort(
+        [&rows](const TStringRowGrid&, int r1, int r2) { return CompareAgeRows(rows, r1, r2); });
   } else if (col >= rgcRun1 && col <= rgcComb) {
-    const TResultType type = col == rgcRun1 ? (fNumberOfRuns == 1 ? rtOneRun : rtRun1)
+    const TResultType type = col == rgcRun1   ? (fNumberOfRuns == 1 ? rtOneRun : rtRun1)
                              : col == rgcRun2 ? rtRun2
                                               : (fRaceType == Jump ? rtJump : rtCombined);
-    fGrid->CustomSort(
-        [&rows, type](const TStringRowGrid&, int r1, int r2) { return CompareResultRows(rows, r1, r2, type); });
+    // Every result key read once, then the rows put in that order.
+    const std::vector<int> positions = AllRows(fGrid->RowCount());
+    fGrid->Model().Reorder(positions,
+                           ResultOrder(rows, positions, type, fGrid->SortDirection() == sdDescending));
   } else {
     fGrid->Sort(col);
   }
@@ -793,8 +801,10 @@ void TSkiRacerForm::UpdateBestTime(int startNumber, TDateTime t) {
     case TBestTime::TChange::BestSlowed:
       // Without race points nobody needs the best time now; it is recomputed when the
       // F-value returns.
-      if (fFValue > 0) RecomputeBestTime();
-      else fBestStale = true;
+      if (fFValue > 0)
+        RecomputeBestTime();
+      else
+        fBestStale = true;
       break;
   }
 }
@@ -814,8 +824,10 @@ void TSkiRacerForm::RecomputeBestTime() {
 
 void TSkiRacerForm::SetFValue(int fValue) {
   fFValue = fValue;
-  if (fFValue > 0 && fBestStale && fFileIsOpen) RecomputeBestTime();
-  else RefreshRacePoints();
+  if (fFValue > 0 && fBestStale && fFileIsOpen)
+    RecomputeBestTime();
+  else
+    RefreshRacePoints();
 }
 
 void TSkiRacerForm::BlankRacePoints() {
@@ -852,15 +864,19 @@ void TSkiRacerForm::LayoutGrid(bool refill) {
   TStringRowModel& model = fGrid->Model();
   for (int c = 0; c < cols; ++c) {
     Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter;
-    if (c == rgcStartNum || c == rgcBib || c == rgcYOB || c >= rgcSeedPts) a = Qt::AlignRight | Qt::AlignVCenter;
-    else if (c == rgcClass || c == rgcGender || c == rgcNation) a = Qt::AlignCenter;
+    if (c == rgcStartNum || c == rgcBib || c == rgcYOB || c >= rgcSeedPts)
+      a = Qt::AlignRight | Qt::AlignVCenter;
+    else if (c == rgcClass || c == rgcGender || c == rgcNation)
+      a = Qt::AlignCenter;
     model.SetColumnAlignment(c, a);
   }
   FitColumnWidths();
   fGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   fGrid->horizontalHeader()->setSectionResizeMode(rgcName, QHeaderView::Stretch);
-  if (refill && fFileIsOpen && RacerCount() > 0) RefillRows();
-  else RefreshRacePoints();
+  if (refill && fFileIsOpen && RacerCount() > 0)
+    RefillRows();
+  else
+    RefreshRacePoints();
 }
 
 void TSkiRacerForm::RefillRows() {
@@ -951,7 +967,8 @@ void TSkiRacerForm::RacerChanged(const TSkiRacerRecord& racer, int index) {
       const TRacerState state = racer.srRunTime ? racer.srRunTime->GetRacerState(run) : TRacerState::DNS;
       const bool notStarted = state == TRacerState::DNS || state == TRacerState::DNQ;
       TRaceState newState = fRaceState;
-      if (IsLoadState(fRaceState) && !notStarted) newState = RunRaceState(fRaceState, 1);
+      if (IsLoadState(fRaceState) && !notStarted)
+        newState = RunRaceState(fRaceState, 1);
       else if (!IsLoadState(fRaceState) && notStarted && s.NonDNSRacerCnt() == 0)
         newState = RunRaceState(fRaceState, 0);
       if (newState != fRaceState) {

@@ -4,16 +4,17 @@
 
 #include "app/logic/AppConfig.h"
 #include "app/logic/DemoEvent.h"
+#include "app/settings/IniPersistenceServer.h"
+#include "app/settings/SettingsKeys.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
 #include "eventdata/SkiRacerDB.h"
-#include "app/settings/IniPersistenceServer.h"
-#include "app/settings/SettingsKeys.h"
 
 int CmdPaths(TCliContext& ctx) {
   if (!ctx.args.isEmpty()) throw ECliUsage{QStringLiteral("unexpected argument: ") + ctx.args.first()};
   const TAppFolders folders = ComputeAppFolders(QString(), UserDocumentsFolder());
-  const QString settings = QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
+  const QString settings =
+      QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
   ctx.out << "data-folder " << folders.dataFolder << "\n";
   ctx.out << "settings-file " << settings << "\n";
   // Read only: a missing settings file is no recent file, and nothing is created.
@@ -56,7 +57,7 @@ int CmdDemo(TCliContext& ctx) {
   TScopedPrompt scope(quiet);
   const int racers = WriteDemoEvent(path, MakeDemoEvent(options));
   TSkiRacerDB::ReleaseAllDBs();
-  ctx.out << "created " << path << ": " << options.races << (options.races == 1 ? " race, " : " races, ") << racers
-          << " racers\n";
+  ctx.out << "created " << path << ": " << options.races << (options.races == 1 ? " race, " : " races, ")
+          << racers << " racers\n";
   return 0;
 }

@@ -59,7 +59,7 @@ struct TActionInputs {
   bool timerOnLine = false;  // a timer connection is on line
   int racerCount = 0;        // racers shown in the grid
   TSkiFileVersion fileVersion = sfvInvalid;
-  int raceCount = 0;          // races in the open file
+  int raceCount = 0;           // races in the open file
   bool liveConnected = false;  // the timing window is connected to the live-results service
   bool moveMode = false;
   int raceRun = 1;   // run shown in the grid

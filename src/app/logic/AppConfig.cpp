@@ -51,8 +51,8 @@ QString UserDocumentsFolder() {
 }
 
 void CreateAppFolders(const TAppFolders& folders) {
-  for (const QString* folder : {&folders.dataFolder, &folders.alpinePointsFolder, &folders.crossCountryPointsFolder,
-                                &folders.reportsFolder}) {
+  for (const QString* folder : {&folders.dataFolder, &folders.alpinePointsFolder,
+                                &folders.crossCountryPointsFolder, &folders.reportsFolder}) {
     if (QFileInfo(*folder).isDir()) continue;
     if (!QDir().mkpath(*folder)) {
       throw EStartupError(TMsg::SettingsFolderFailed, {QDir::toNativeSeparators(*folder)});
@@ -62,7 +62,8 @@ void CreateAppFolders(const TAppFolders& folders) {
 
 TNetworkTimer ReadNetworkTimer(const QString& envValue, const QStringList& args) {
   TNetworkTimer t;
-  if (const auto port = ParseInt(envValue); port && *port >= 0 && *port <= 65535) t.port = static_cast<int>(*port);
+  if (const auto port = ParseInt(envValue); port && *port >= 0 && *port <= 65535)
+    t.port = static_cast<int>(*port);
   if (args.contains(QStringLiteral("-t"))) {
     t.training = true;
     t.port = kTrainingPort;

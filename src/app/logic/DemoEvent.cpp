@@ -12,23 +12,23 @@
 namespace {
 
 constexpr const char* kLastNames[] = {
-    "MOSER",   "SCHMID",   "BAKER",    "NILSSON",  "ROSSI",     "DUBOIS",  "KELLER",   "HOLM",     "FISCHER",
-    "WEBER",   "MEYER",    "BRUNNER",  "GASSER",   "HUBER",     "STEINER", "MAIER",    "OLSEN",    "BERG",
-    "JOHANSEN", "LINDQVIST", "ERIKSSON", "BIANCHI", "COLOMBO",  "FERRARI", "MARTIN",   "BERNARD",  "LAURENT",
-    "GIRARD",  "SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",     "TAYLOR",  "ANDERSON", "THOMPSON", "CLARK",
-    "WALKER",  "YOUNG",    "ALLEN",    "WRIGHT",   "TREMBLAY",  "GAGNON",  "ROY",      "COTE",     "NOVAK",
-    "KRANJC",  "HORVAT",   "KOVAC",    "SATO",     "TANAKA",    "HAUSER",  "LECHNER",  "PICHLER",  "ZANETTI",
+    "MOSER",    "SCHMID",    "BAKER",    "NILSSON",  "ROSSI",    "DUBOIS",  "KELLER",   "HOLM",     "FISCHER",
+    "WEBER",    "MEYER",     "BRUNNER",  "GASSER",   "HUBER",    "STEINER", "MAIER",    "OLSEN",    "BERG",
+    "JOHANSEN", "LINDQVIST", "ERIKSSON", "BIANCHI",  "COLOMBO",  "FERRARI", "MARTIN",   "BERNARD",  "LAURENT",
+    "GIRARD",   "SMITH",     "JOHNSON",  "WILLIAMS", "BROWN",    "TAYLOR",  "ANDERSON", "THOMPSON", "CLARK",
+    "WALKER",   "YOUNG",     "ALLEN",    "WRIGHT",   "TREMBLAY", "GAGNON",  "ROY",      "COTE",     "NOVAK",
+    "KRANJC",   "HORVAT",    "KOVAC",    "SATO",     "TANAKA",   "HAUSER",  "LECHNER",  "PICHLER",  "ZANETTI",
 };
-constexpr const char* kWomenNames[] = {"Anna",   "Lea",   "Emma",  "Frida",   "Giulia", "Chloe", "Mia",
-                                       "Sara",   "Laura", "Nina",  "Sofia",   "Ella",   "Julia", "Maja",
+constexpr const char* kWomenNames[] = {"Anna",    "Lea",   "Emma",   "Frida", "Giulia", "Chloe",  "Mia",
+                                       "Sara",    "Laura", "Nina",   "Sofia", "Ella",   "Julia",  "Maja",
                                        "Camille", "Alice", "Ingrid", "Katja", "Hannah", "Olivia", "Zoe"};
 constexpr const char* kMenNames[] = {"Lukas", "Jonas",  "Marco", "Henrik", "Pierre", "Noah",  "Felix",
                                      "Elias", "Luca",   "Leon",  "Magnus", "Oscar",  "Jakob", "Matteo",
                                      "Hugo",  "Tobias", "Ryan",  "Ethan",  "Liam",   "Simon", "Anton"};
 constexpr const char* kNations[] = {"USA", "USA", "USA", "CAN", "CAN", "AUT", "SUI", "ITA",
                                     "FRA", "NOR", "SWE", "GER", "SLO", "JPN", "CZE"};
-constexpr const char* kClubs[] = {"SVSEF", "RMST", "BMA", "PCSS", "SUN", "WVSC", "ASEA", "MMSC", "BBTS", "GMVS",
-                                  "SVAT",  "SCK",  "TSV", "ALP",  "CSCS"};
+constexpr const char* kClubs[] = {"SVSEF", "RMST", "BMA",  "PCSS", "SUN", "WVSC", "ASEA", "MMSC",
+                                  "BBTS",  "GMVS", "SVAT", "SCK",  "TSV", "ALP",  "CSCS"};
 constexpr const char* kDsqRules[] = {"614.2.2", "661.4.1", "614.2.1"};
 
 struct TRaceKind {
@@ -41,12 +41,9 @@ struct TRaceKind {
 };
 
 constexpr TRaceKind kKinds[] = {
-    {TwoRunGS, Women, rlNorAm, 1010, 68.0, "Gold Rush"},
-    {TwoRunGS, Men, rlNorAm, 1010, 65.0, "Gold Rush"},
-    {TwoRunSL, Women, rlUSSA, 730, 48.0, "Ptarmigan"},
-    {TwoRunSL, Men, rlUSSA, 730, 46.0, "Ptarmigan"},
-    {OneRunSG, Women, rlUSSA, 1190, 74.0, "Lynx"},
-    {OneRunSG, Men, rlUSSA, 1190, 71.0, "Lynx"},
+    {TwoRunGS, Women, rlNorAm, 1010, 68.0, "Gold Rush"}, {TwoRunGS, Men, rlNorAm, 1010, 65.0, "Gold Rush"},
+    {TwoRunSL, Women, rlUSSA, 730, 48.0, "Ptarmigan"},   {TwoRunSL, Men, rlUSSA, 730, 46.0, "Ptarmigan"},
+    {OneRunSG, Women, rlUSSA, 1190, 74.0, "Lynx"},       {OneRunSG, Men, rlUSSA, 1190, 71.0, "Lynx"},
 };
 
 QString AgeClassOf(int yob, int season) {
@@ -186,9 +183,12 @@ std::vector<TDemoRace> MakeDemoEvent(const TDemoOptions& options) {
       d.rec.SetBib(QString::number(i + 1));
       const double roll = uniform(0.0, 1.0);
       TRacerState s = TRacerState::Timed;
-      if (roll < 0.02) s = TRacerState::DNS;
-      else if (roll < 0.07) s = TRacerState::DNF;
-      else if (roll < 0.09) s = TRacerState::DSQ;
+      if (roll < 0.02)
+        s = TRacerState::DNS;
+      else if (roll < 0.07)
+        s = TRacerState::DNF;
+      else if (roll < 0.09)
+        s = TRacerState::DSQ;
       const double t = kind.baseSeconds * (1.0 + 0.09 * skills[i] + uniform(0.0, 0.025));
       SetRun(d.times, 1, s, 10 * 3600 + i * 60.0, t);
       if (s == TRacerState::Timed) run1[i] = t;
@@ -216,8 +216,10 @@ std::vector<TDemoRace> MakeDemoEvent(const TDemoOptions& options) {
       if (k >= timed) continue;
       const double roll = uniform(0.0, 1.0);
       TRacerState s = TRacerState::Timed;
-      if (roll < 0.05) s = TRacerState::DNF;
-      else if (roll < 0.06) s = TRacerState::DSQ;
+      if (roll < 0.05)
+        s = TRacerState::DNF;
+      else if (roll < 0.06)
+        s = TRacerState::DSQ;
       const double t = kind.baseSeconds * (1.0 + 0.09 * skills[finishers[k]] + uniform(0.0, 0.03));
       SetRun(d.times, 2, s, 13 * 3600 + k * 60.0, t);
       if (s == TRacerState::DSQ && d.rec.GetDSQGate().isEmpty()) {

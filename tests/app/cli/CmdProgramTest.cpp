@@ -20,8 +20,10 @@ class CmdProgramTest : public testing::Test {
   }
   ~CmdProgramTest() override {
     qputenv("HOME", fOldHome);
-    if (fOldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", fOldConfig);
+    if (fOldConfig.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", fOldConfig);
   }
   QString Run(const QStringList& args, int expectedRc = 0) {
     QString out, err;

@@ -26,7 +26,8 @@ TEST(AppFolders, CreatedWhenMissingAndKeptWhenPresent) {
   QTemporaryDir dir;
   const TAppFolders f = ComputeAppFolders("/opt/gatelog/bin", dir.path());
   CreateAppFolders(f);
-  for (const QString& folder : {f.dataFolder, f.alpinePointsFolder, f.crossCountryPointsFolder, f.reportsFolder})
+  for (const QString& folder :
+       {f.dataFolder, f.alpinePointsFolder, f.crossCountryPointsFolder, f.reportsFolder})
     EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
   QFile keep(f.reportsFolder + "mine.txt");
   ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
@@ -46,8 +47,8 @@ TEST(AppFolders, AFolderThatCannotBeMadeStopsStartUp) {
     CreateAppFolders(f);
     FAIL() << "no error";
   } catch (const EStartupError& e) {
-    EXPECT_EQ(e.Message(), "FATAL ERROR: Unable to create directory\n\"" + QDir::toNativeSeparators(f.dataFolder) +
-                               "\".");
+    EXPECT_EQ(e.Message(),
+              "FATAL ERROR: Unable to create directory\n\"" + QDir::toNativeSeparators(f.dataFolder) + "\".");
   }
 }
 
@@ -59,14 +60,10 @@ TEST(NetworkTimer, PortFromEnvironmentAndTrainingSwitch) {
     bool training;
   };
   const TCase cases[] = {
-      {"", {}, -1, false},
-      {"  ", {}, -1, false},
-      {"abc", {}, -1, false},
-      {"4000", {}, 4000, false},
-      {" 4000 ", {}, 4000, false},
-      {"70000", {}, -1, false},
-      {"4000", {"-t"}, 2100, true},
-      {"", {"file.db3", "-t"}, 2100, true},
+      {"", {}, -1, false},          {"  ", {}, -1, false},
+      {"abc", {}, -1, false},       {"4000", {}, 4000, false},
+      {" 4000 ", {}, 4000, false},  {"70000", {}, -1, false},
+      {"4000", {"-t"}, 2100, true}, {"", {"file.db3", "-t"}, 2100, true},
   };
   for (const auto& c : cases) {
     const TNetworkTimer t = ReadNetworkTimer(QString::fromLatin1(c.env), c.args);

@@ -2,8 +2,8 @@
 
 #include "ScoringFixtures.h"
 #include "app/logic/RacerGridRows.h"
-#include "scoring/RacerRows.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/RacerRows.h"
 
 namespace {
 
@@ -145,13 +145,12 @@ struct TPointsCase {
 TEST(RacePointsText, RuleAndRounding) {
   const TPointsCase cases[] = {
       {1010, TwoRunGS, "1:01.23", "1:00.00", "20.71"},  // 20.705 exactly: half up
-      {1010, TwoRunGS, "1:00.00", "1:00.00", "0.00"},
-      {730, OneRunSL, "45.67", "44.12", "25.65"},
+      {1010, TwoRunGS, "1:00.00", "1:00.00", "0.00"},  {730, OneRunSL, "45.67", "44.12", "25.65"},
       {1010, TwoRunGS, "9:00.00", "30.00", "999.99"},  // capped
-      {0, TwoRunGS, "1:01.23", "1:00.00", ""},           // no F-value
-      {1010, Jump, "1:01.23", "1:00.00", ""},            // jumps have no race points
-      {1010, TwoRunGS, nullptr, "1:00.00", ""},          // no race time
-      {1010, TwoRunGS, "1:01.23", nullptr, ""},          // no best time
+      {0, TwoRunGS, "1:01.23", "1:00.00", ""},         // no F-value
+      {1010, Jump, "1:01.23", "1:00.00", ""},          // jumps have no race points
+      {1010, TwoRunGS, nullptr, "1:00.00", ""},        // no race time
+      {1010, TwoRunGS, "1:01.23", nullptr, ""},        // no best time
   };
   for (const auto& c : cases) {
     const TDateTime t = c.t ? T(c.t) : NoTime;
@@ -171,7 +170,7 @@ TEST(BestTime, FollowsTheFastestAndReportsWhatToRedo) {
     int holder;
   };
   const TStep steps[] = {
-      {1, nullptr, C::None, nullptr, 0},      // no time yet: no best
+      {1, nullptr, C::None, nullptr, 0},  // no time yet: no best
       {1, "1:05.00", C::NewBest, "1:05.00", 1},
       {2, "1:06.00", C::None, "1:05.00", 1},  // slower
       {3, "1:04.00", C::NewBest, "1:04.00", 3},
@@ -185,8 +184,10 @@ TEST(BestTime, FollowsTheFastestAndReportsWhatToRedo) {
   for (const auto& s : steps) {
     const C got = b.Update(s.startNumber, s.t ? T(s.t) : NoTime);
     EXPECT_EQ(got, s.change) << s.startNumber << " " << (s.t ? s.t : "-");
-    if (s.best) EXPECT_EQ(TimeToMicros(b.Time()), TimeToMicros(T(s.best)));
-    else EXPECT_LE(b.Time(), 0);
+    if (s.best)
+      EXPECT_EQ(TimeToMicros(b.Time()), TimeToMicros(T(s.best)));
+    else
+      EXPECT_LE(b.Time(), 0);
     EXPECT_EQ(b.Racer(), s.holder);
   }
   b.Reset();

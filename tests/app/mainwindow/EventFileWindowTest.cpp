@@ -118,7 +118,8 @@ TEST_F(EventFileWindowTest, OpeningFillsGridStatusBarAndRaceSelector) {
   EXPECT_EQ(f.StatusPanel(0)->text(), "Spring.db3");
   EXPECT_EQ(f.StatusPanel(1)->text(), "Run 2");
   ASSERT_EQ(f.RaceSelector()->count(), 3);
-  EXPECT_TRUE(f.RaceSelector()->itemText(0).startsWith("Race 1: B GS U1001 ")) << f.RaceSelector()->itemText(0).toStdString();
+  EXPECT_TRUE(f.RaceSelector()->itemText(0).startsWith("Race 1: B GS U1001 "))
+      << f.RaceSelector()->itemText(0).toStdString();
   EXPECT_TRUE(f.RaceSelector()->itemText(1).startsWith("Race 2: B SL U1002 "));
   EXPECT_EQ(f.RaceSelector()->itemText(2), "-- Add New Race --");
   EXPECT_TRUE(fPrompt.Log().empty());  // a current file asks nothing
@@ -187,7 +188,7 @@ TEST_F(EventFileWindowTest, TheWindowFollowsRaceInformationSavedElsewhere) {
   ASSERT_EQ(Grid().ColCount(), 12);
   EXPECT_EQ(f.StatusPanel(1)->text(), "Run 1");
   EXPECT_EQ(Cell(10, 2), "59.00");
-  EXPECT_EQ(Cell(11, 2), "0.00");  // the fastest run 1 now
+  EXPECT_EQ(Cell(11, 2), "0.00");   // the fastest run 1 now
   EXPECT_EQ(Cell(11, 0), "17.12");  // (60 / 59 - 1) * 1010
 }
 

@@ -27,8 +27,9 @@ void SetRun(TRunTime& rt, int run, const QString& spec) {
     rt.Init(run, TRacerState::Timed, MicrosToTime(start), MicrosToTime(start + TimeToMicros(t)), NoTime);
     return;
   }
-  const TRacerState states[] = {TRacerState::DNS, TRacerState::OnCourse, TRacerState::DNF, TRacerState::DSQ,
-                                TRacerState::Timed, TRacerState::HandEntry, TRacerState::DNQ, TRacerState::NPS};
+  const TRacerState states[] = {TRacerState::DNS, TRacerState::OnCourse, TRacerState::DNF,
+                                TRacerState::DSQ, TRacerState::Timed,    TRacerState::HandEntry,
+                                TRacerState::DNQ, TRacerState::NPS};
   for (TRacerState s : states) {
     if (RacerStateText(s) == word || (s == TRacerState::OnCourse && word == QLatin1String("OnCourse"))) {
       rt.Init(run, s, NoTime, NoTime, NoTime);

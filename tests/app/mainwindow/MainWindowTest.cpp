@@ -33,7 +33,8 @@ TEST_F(MainWindowTest, StartsClosedWithoutARecentFile) {
   EXPECT_EQ(f.RaceSelector()->count(), 0);
   EXPECT_FALSE(f.RaceSelector()->isEnabled());
   for (A a : {A::FileNew, A::FileOpen, A::FileExit, A::StyleMenu}) EXPECT_TRUE(Enabled(a)) << int(a);
-  for (A a : {A::FileSave, A::FileSaveAs, A::RaceAdd, A::RaceCopy, A::RaceDelete}) EXPECT_FALSE(Enabled(a)) << int(a);
+  for (A a : {A::FileSave, A::FileSaveAs, A::RaceAdd, A::RaceCopy, A::RaceDelete})
+    EXPECT_FALSE(Enabled(a)) << int(a);
   EXPECT_EQ(fFiles.opens, 0);
   EXPECT_TRUE(fPrompt.Log().empty());
 }
@@ -57,12 +58,12 @@ TEST_F(MainWindowTest, OpeningAnEventFillsGridStatusAndSelector) {
   EXPECT_TRUE(f.FileIsOpen());
   EXPECT_EQ(f.FileName(), fCup);
   EXPECT_TRUE(fFiles.upgradeChecks.isEmpty());  // a current file asks nothing
-  EXPECT_EQ(RacerCount(), 4);  // the deleted racer is not shown
+  EXPECT_EQ(RacerCount(), 4);                   // the deleted racer is not shown
   ASSERT_EQ(Grid().RowCount(), 4);
   ASSERT_EQ(Grid().ColCount(), 14);
   EXPECT_EQ(Grid().Model().Header(13), "Race Pts");
-  EXPECT_EQ(Grid().Row(0), (QStringList{"1", "11", "E11", "2010", "U16", "F", "USA", "SKI", "RACER, 11", "999.99",
-                                        "1:00.00", "1:01.00", "2:01.00", "0.00"}));
+  EXPECT_EQ(Grid().Row(0), (QStringList{"1", "11", "E11", "2010", "U16", "F", "USA", "SKI", "RACER, 11",
+                                        "999.99", "1:00.00", "1:01.00", "2:01.00", "0.00"}));
   EXPECT_EQ(Cell(13, 1), "8.35");  // (122 / 121 - 1) * 1010
   EXPECT_EQ(Cell(13, 2), "");      // DNF in run 2
   EXPECT_EQ(Cell(13, 3), "8.35");
@@ -73,9 +74,11 @@ TEST_F(MainWindowTest, OpeningAnEventFillsGridStatusAndSelector) {
   EXPECT_EQ(f.RaceRun(), 2);
   QStringList items;
   for (int i = 0; i < f.RaceSelector()->count(); ++i) items << f.RaceSelector()->itemText(i);
-  EXPECT_EQ(items, (QStringList{"Race 1: F GS U101 01/09/2027", "Race 2: F SL U102 01/10/2027", "-- Add New Race --"}));
+  EXPECT_EQ(items, (QStringList{"Race 1: F GS U101 01/09/2027", "Race 2: F SL U102 01/10/2027",
+                                "-- Add New Race --"}));
   EXPECT_EQ(f.RaceSelector()->currentIndex(), 0);
-  for (A a : {A::FileSave, A::FileSaveAs, A::RaceAdd, A::RaceCopy, A::RaceDelete}) EXPECT_TRUE(Enabled(a)) << int(a);
+  for (A a : {A::FileSave, A::FileSaveAs, A::RaceAdd, A::RaceCopy, A::RaceDelete})
+    EXPECT_TRUE(Enabled(a)) << int(a);
   EXPECT_EQ(ReadRecentFiles(), QStringList{fCup});
 }
 
@@ -174,7 +177,8 @@ TEST_F(MainWindowTest, DeleteRaceNeedsYesTyped) {
   auto ran = WhenDialog<TConfirmYesDlgForm>([](TConfirmYesDlgForm& d) {
     EXPECT_EQ(d.windowTitle(), "Confirm");
     EXPECT_EQ(d.PromptLabel()->text(),
-              "Do you want to permanently delete this\nrace from the file?\n\nWARNING: This operation cannot be undone!");
+              "Do you want to permanently delete this\nrace from the file?\n\nWARNING: This operation cannot "
+              "be undone!");
     QTest::keyClicks(d.YesEdit(), "no");
     d.accept();
   });
@@ -309,7 +313,8 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
 TEST_F(MainWindowTest, WhileTimingTheFileCommandsAndExitAreOff) {
   TSkiRacerForm& f = OpenCup();
   f.SetTiming(true);
-  for (A a : {A::FileNew, A::FileOpen, A::FileSaveAs, A::FileExit, A::RaceAdd, A::StyleMenu}) EXPECT_FALSE(Enabled(a));
+  for (A a : {A::FileNew, A::FileOpen, A::FileSaveAs, A::FileExit, A::RaceAdd, A::StyleMenu})
+    EXPECT_FALSE(Enabled(a));
   EXPECT_TRUE(Enabled(A::FileSave));
   EXPECT_FALSE(f.RaceSelector()->isEnabled());
   f.SetTiming(false);
