@@ -10,8 +10,8 @@
 namespace {
 
 // "Timed 1:01.23", "Hand 85.5", "DNF", "" (DNS).
-void SetRun(TRunTime& rt, int run, const QString& spec) {
-  const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+void SetRun(TRunTime& rt, int run, const QString& runText) {
+  const QStringList parts = runText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (parts.isEmpty()) {
     rt.Init(run, TRacerState::DNS, NoTime, NoTime, NoTime);
     return;
@@ -36,7 +36,7 @@ void SetRun(TRunTime& rt, int run, const QString& spec) {
       return;
     }
   }
-  throw EGatelogError(QStringLiteral("bad run ") + spec);
+  throw EGatelogError(QStringLiteral("bad run ") + runText);
 }
 
 }  // namespace
