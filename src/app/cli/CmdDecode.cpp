@@ -16,6 +16,21 @@
 #include "timing/protocols/Timers.h"
 
 // Short names a timing crew types for the models.
+// The line in quotes, with control and non-ASCII characters as \xNN.
+QString Quoted(const QString& s) {
+  QString q = QStringLiteral("\"");
+  for (QChar c : s) {
+    const char16_t u = c.unicode();
+    if (u == '"' || u == '\\')
+      q += QLatin1Char('\\') + c;
+    else if (u < 0x20 || u >= 0x7f)
+      q += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
+    else
+      q += c;
+  }
+  return q + QLatin1Char('"');
+}
+
 ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
   static const std::array<std::pair<const char*, const char*>, 8> aliases = {{{"comet", "Alge Comet"},
                                                                               {"s3", "Alge S3"},
@@ -62,21 +77,6 @@ QStringList SplitLines(const QByteArray& data) {
   }
   if (begin < data.size()) lines.append(QString::fromLatin1(data.mid(begin)));
   return lines;
-}
-
-// The line in quotes, with control and non-ASCII characters as \xNN.
-QString Quoted(const QString& s) {
-  QString q = QStringLiteral("\"");
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if (u == '"' || u == '\\')
-      q += QLatin1Char('\\') + c;
-    else if (u < 0x20 || u >= 0x7f)
-      q += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
-    else
-      q += c;
-  }
-  return q + QLatin1Char('"');
 }
 
 const char* KindName(TTimingEventKind k) {

@@ -62,21 +62,6 @@ QString Stamp(const QDateTime& t) {
   return t.toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
-// The line in quotes, with control and non-ASCII characters as \xNN.
-QString Quoted(const QString& s) {
-  QString q = QStringLiteral("\"");
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if (u == '"' || u == '\\')
-      q += QLatin1Char('\\') + c;
-    else if (u < 0x20 || u >= 0x7f)
-      q += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
-    else
-      q += c;
-  }
-  return q + QLatin1Char('"');
-}
-
 // Messages of the transport (port errors, the link going down) go to the error stream; the
 // message of a timer's error line is already part of the event printed.
 class TListenPrompt : public IPrompt {
