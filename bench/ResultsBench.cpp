@@ -97,16 +97,15 @@ BENCHMARK(BM_ResultsCommand)->Arg(1000)->UseManualTime()->Unit(benchmark::kMilli
 
 namespace {
 
-// The share of the command that is opening and closing the file (the close writes the file's
-// bookkeeping in one committed transaction).
+// The share of the command that is opening and closing the file: a reader's own connection,
+// the schema read, the race list and the current race's information; nothing is written.
 void BM_OpenAndClose(benchmark::State& state) {
   QTemporaryDir dir;
   TScriptedPrompt prompt;
   TScopedPrompt scope(prompt);
   const QString path = TimedRaceFile(dir, static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    TSkiRacerDB db(path, dmOpenReadWrite);
-    db.SetForceClose(true);
+    TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
     benchmark::DoNotOptimize(db.RaceID());
   }
 }

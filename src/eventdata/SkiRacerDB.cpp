@@ -154,10 +154,11 @@ void TFileEventDB::PostFileEvent(const TFileEventRecord& event) {
 TSkiRacerDB::TSkiRacerDB(const QString& dbName, TDatabaseMode mode, TConnectionScope scope)
     : TFileEventDB(scope == TConnectionScope::Shared ? &FileEvent() : nullptr),
       fFileName(dbName),
-      fPrivate(scope == TConnectionScope::Private) {
+      fPrivate(scope != TConnectionScope::Shared),
+      fReader(scope == TConnectionScope::Reader) {
   if (fPrivate) {
-    // Another thread's object: its own connection to an existing file, and none of the
-    // main thread's process-wide state.
+    // Another thread's object or a reader: its own connection to an existing file, and none
+    // of the main thread's process-wide state.
     GL_ASSERT(mode == dmOpenReadWrite);
     OpenFile(scope);
     return;
@@ -241,6 +242,9 @@ void TSkiRacerDB::OpenFile(TConnectionScope scope) {
     if (scope == TConnectionScope::Shared) SharedSlot().reset();
     auto conn = std::make_shared<TEventConnection>();
     conn->db = OpenEventFile(fFileName);
+    // A reader's connection is writable all the same, so that a journal left by a crash is
+    // played back as on any open; it only refuses every write of its own.
+    if (scope == TConnectionScope::Reader) conn->db.Exec(u"PRAGMA query_only = ON");
     if (scope == TConnectionScope::Shared) SharedSlot() = conn;
     fConn = conn;
     madeHere = true;
@@ -284,7 +288,7 @@ TSkiRacerDB::~TSkiRacerDB() {
       ExecCached(*fConn, QStringLiteral("ROLLBACK"));
       TransactionEnded(true);
     }
-    if (!copyMode && Db().IsOpen() && !Db().IsReadOnly() && fRaceID > 0) WriteMemVars();
+    if (!copyMode && !fReader && Db().IsOpen() && !Db().IsReadOnly() && fRaceID > 0) WriteMemVars();
   } catch (const std::exception&) {
     // A destructor reports nothing; the bookkeeping is not worth a failure at closing.
   }

@@ -6,7 +6,9 @@
 //
 // One file is open at a time. Objects made on the main thread share one process-wide
 // connection (kept open from one command to the next); an object made for another thread
-// gets its own connection (TConnectionScope::Private) and posts no notifications.
+// gets its own connection (TConnectionScope::Private) and posts no notifications. A command
+// that only reads (TConnectionScope::Reader) also gets its own connection, on which no write
+// is possible and which writes no bookkeeping when it closes.
 //
 // The racer list of the current race is read fully into memory on first use and kept until
 // a change; a write of one racer refreshes only that racer's entry. No statement stays open
@@ -38,7 +40,7 @@
 GL_EXCEPTION(ERacerStreamFailed, EGatelogError);
 
 enum TDatabaseMode : uint8_t { dmCreateBlank, dmCreateCopy, dmOpenReadWrite };
-enum class TConnectionScope { Shared, Private };
+enum class TConnectionScope { Shared, Private, Reader };
 
 // Whether the timer in use reports splits as net times. The timer models install it; until
 // then splits are times of day.
@@ -109,6 +111,7 @@ class TSkiRacerDB : public TFileEventDB {
   TSqliteConnection& RaceDB();
   TSkiFileVersion SkiFileVersion() const { return fSkiFileVersion; }
   bool NeedsUpgrade() const { return fSkiFileVersion != sfv3s20; }
+  const QString& VersionText() const { return fVersionText; }
   // Brings the file to the current format (the caller has asked the operator), then reads
   // it again.
   TUpgradeResult UpgradeDB();
@@ -384,6 +387,7 @@ class TSkiRacerDB : public TFileEventDB {
   void EnsureRacerList();
   void LoadRacerList();
   void IndexRacerList();
+  void EnsureIndexed();
   int EntryIndexOfBib(const QString& bib, bool liveOnly);
   int EntryIndexOfRacerID(int racerID);
   TSkiRacerRecord ReturnEntry(const TRacerEntry& entry);
@@ -432,6 +436,7 @@ class TSkiRacerDB : public TFileEventDB {
   uint64_t fRacerViewStamp = 0;
   QHash<QString, int> fBibIndex;  // bib -> entry of the non-deleted racer
   QHash<int, int> fRacerIDIndex;  // RacerID -> entry
+  bool fIndexed = false;  // the two indexes match fRacerView
   std::optional<std::vector<QString>> fBibMap;  // new bibs, one per row of fBibMapRows
   std::vector<TBibMapRow> fBibMapRows;
   TRunTime fRunTime;              // the scratch run times of the records returned
@@ -446,6 +451,7 @@ class TSkiRacerDB : public TFileEventDB {
   QString fVersionText;
   std::optional<TGateWaitHook> fWaitHook;  // unset: the shared hook (shared connection)
   bool fPrivate = false;
+  bool fReader = false;
 };
 
 // A bib as the racer list keys it: trimmed, and a number without leading zeros.

@@ -112,6 +112,7 @@ void TSkiRacerDB::DropRacerList() {
   fRacerView.clear();
   fBibIndex.clear();
   fRacerIDIndex.clear();
+  fIndexed = false;
   fCache.reset();
   fRacerCnt = -1;
 }
@@ -158,7 +159,7 @@ void TSkiRacerDB::LoadRacerList() {
     e.racer = row.racer;
     JoinRunTimes(row, e.racer, e.runTime);
   }
-  IndexRacerList();
+  fIndexed = false;  // built on the first lookup: a listing never needs it
   fRacerViewLoaded = true;
   fRacerViewStamp = fConn->changeStamp;
 }
@@ -176,12 +177,18 @@ void TSkiRacerDB::IndexRacerList() {
       if (!bib.isEmpty() && !fBibIndex.contains(bib)) fBibIndex.insert(bib, static_cast<int>(i));
     }
   }
+  fIndexed = true;
+}
+
+void TSkiRacerDB::EnsureIndexed() {
+  if (!fIndexed) IndexRacerList();
 }
 
 // Brings one racer's entry in line with the file after a write through this object.
 void TSkiRacerDB::RefreshEntry(int racerID) {
   TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RacerView WHERE RaceID = ? AND RacerID = ?"));
   st->BindAll(fRaceID, racerID);
+  EnsureIndexed();
   const int at = fRacerIDIndex.value(racerID, -1);
   if (!st->Step()) {
     if (at >= 0) {
@@ -252,6 +259,7 @@ int TSkiRacerDB::RacerIDAt(int index) {
 
 int TSkiRacerDB::EntryIndexOfBib(const QString& bib, bool liveOnly) {
   EnsureRacerList();
+  EnsureIndexed();
   const QString key = NormalizedBib(bib);
   if (key.isEmpty()) return -1;
   const auto it = fBibIndex.constFind(key);
@@ -265,6 +273,7 @@ int TSkiRacerDB::EntryIndexOfBib(const QString& bib, bool liveOnly) {
 
 int TSkiRacerDB::EntryIndexOfRacerID(int racerID) {
   EnsureRacerList();
+  EnsureIndexed();
   return fRacerIDIndex.value(racerID, -1);
 }
 

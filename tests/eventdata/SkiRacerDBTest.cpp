@@ -793,3 +793,58 @@ TEST_F(SkiRacerDBFileTest, ACopyTargetWaitsEmptyAndCopySourcesOpenNothing) {
 }
 
 }  // namespace
+
+// A reader sees what is committed, refuses every write of its own and leaves the file exactly
+// as it found it, the current race and the closing bookkeeping included.
+TEST_F(SkiRacerDBFileTest, AReaderNeverWritesTheFile) {
+  const QString path = NewFile();
+  int race2 = 0;
+  {
+    TSkiRacerDB db(path, dmOpenReadWrite);
+    TSkiRacerRecord seven = MakeRacer("7", "SEVEN, Sue");
+    db.AddSkiRacer(seven, false);
+    race2 = db.AddRace();
+    db.SetRaceID(race2);
+  }
+  TSkiRacerDB::ReleaseAllDBs();
+  const QByteArray before = FileBytes(path);
+  {
+    TSkiRacerDB reader(path, dmOpenReadWrite, TConnectionScope::Reader);
+    EXPECT_EQ(reader.RaceID(), race2);
+    reader.SetRaceID(1);
+    ASSERT_EQ(reader.NumberOfRacers(), 1);
+    EXPECT_EQ(reader.GetSkiRacer("7").GetName(), "SEVEN, Sue");
+    TSkiRacerRecord eight = MakeRacer("8", "EIGHT, Eve");
+    EXPECT_THROW(reader.AddSkiRacer(eight, false), EGatelogError);
+    EXPECT_THROW(reader.PostDNF("7", false, 1), EGatelogError);
+    EXPECT_EQ(reader.NumberOfRacers(), 1);
+  }
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+// A crash in the middle of a write leaves a journal beside the file. A reader plays it back
+// like any other open (a read-only connection could not) and sees the last committed state.
+TEST_F(SkiRacerDBFileTest, AReaderRecoversAFileLeftByACrash) {
+  const QString path = NewFile();
+  {
+    TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
+    InsertRacersDirectly(db, 1, 300);
+  }
+  const QString crashed = PathOf(QStringLiteral("crashed.db3"));
+  {
+    // A small page cache makes the uncommitted change spill into the file itself; the pair
+    // copied at that moment is what a crash leaves behind.
+    TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
+    db.Exec(u"PRAGMA cache_size = 4");
+    db.Exec(u"BEGIN");
+    db.Exec(u"UPDATE Racers SET Name = 'CHANGED, Not committed' || RacerID");
+    ASSERT_TRUE(QFile::exists(path + "-journal"));
+    ASSERT_TRUE(QFile::copy(path, crashed));
+    ASSERT_TRUE(QFile::copy(path + "-journal", crashed + "-journal"));
+    db.Exec(u"ROLLBACK");
+  }
+  ASSERT_NE(FileBytes(crashed), FileBytes(path)) << "the change did not reach the file; nothing to recover";
+  TSkiRacerDB reader(crashed, dmOpenReadWrite, TConnectionScope::Reader);
+  ASSERT_EQ(reader.NumberOfRacers(), 300);
+  for (int i = 1; i <= 300; ++i) EXPECT_FALSE(reader.GetRaceEntry(i).GetName().startsWith(u"CHANGED")) << i;
+}

@@ -32,25 +32,6 @@ class TRaceDigitsScope {
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
 };
 
-// Reading a race makes it the file's current race; the file keeps the one it had.
-class TKeepCurrentRace {
- public:
-  explicit TKeepCurrentRace(TSkiRacerDB& db) : fDb(db), fRaceID(db.RaceID()) {}
-  ~TKeepCurrentRace() {
-    try {
-      if (fDb.RaceID() != fRaceID) fDb.SetRaceID(fRaceID);
-    } catch (const std::exception&) {
-      // The listing is done; the file then names the listed race as its current one.
-    }
-  }
-  TKeepCurrentRace(const TKeepCurrentRace&) = delete;
-  TKeepCurrentRace& operator=(const TKeepCurrentRace&) = delete;
-
- private:
-  TSkiRacerDB& fDb;
-  int fRaceID;
-};
-
 QString TakeResultsFile(QStringList& args) {
   if (args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
   for (const QString& a : args) {
@@ -101,16 +82,10 @@ int CmdResults(TCliContext& ctx) {
     raceID = static_cast<int>(*n);
   }
 
-  // The format is checked on a read-only connection first: an older file is not touched.
-  {
-    TSqliteConnection check = OpenEventFile(path, TSqliteOpenMode::ReadOnly);
-    const TEventFileFormat format = ReadEventFileFormat(check);
-    if (format.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, format.versionText});
-  }
-
-  TSkiRacerDB db(path, dmOpenReadWrite);
-  db.SetForceClose(true);
-  TKeepCurrentRace keep(db);
+  // Read without a write: an older file is refused untouched and the file's current race
+  // stays what it was.
+  TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
+  if (db.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, db.VersionText()});
   const int id = raceID.value_or(db.RaceID());
   if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
   TRaceEntries race(db.GetRaceInfo(id));

@@ -127,7 +127,10 @@ class CmdResultsTest : public ::testing::Test {
 // Penalty (325 + 340 - 49.67) / 10 = 61.533, + 2 - 0.50 = 63.033.
 TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
   const QString path = TwoRunRaceFile();
+  TSkiRacerDB::ReleaseAllDBs();
+  const QByteArray before = FileBytes(path);
   const TRun r = Cli({"results", path, "--race", "1", "--json"});
+  EXPECT_EQ(FileBytes(path), before) << "listing results wrote to the event file";
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QString expected = QStringLiteral(
       "{\"race_id\": 1, \"fvalue\": 1010, \"ussa_race\": false, \"max_seed\": 220.0, \"cat_adder\": 2, "
