@@ -113,12 +113,21 @@ QString Currency::ToText(int decimals) const {
   const uint64_t div = kPow10[4 - decimals];
   uint64_t q = magnitude / div;
   if ((magnitude % div) * 2 >= div) ++q;  // half away from zero
-  const uint64_t unit = kPow10[decimals];
-  QString s;
-  if (fRaw < 0 && q != 0) s += u'-';
-  s += QString::number(q / unit);
-  if (decimals > 0) s += u'.' + QString::number(q % unit).rightJustified(decimals, u'0');
-  return s;
+  const bool minus = fRaw < 0 && q != 0;
+  // Written backwards into a buffer that holds any int64 with sign and point.
+  char buf[32];
+  char* p = buf + sizeof buf;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (minus) *--p = '-';
+  return QString::fromLatin1(p, buf + sizeof buf - p);
 }
 
 Currency Currency::operator-() const {

@@ -1,5 +1,7 @@
 #include "scoring/ScoredRaceOutput.h"
 
+#include <cstring>
+
 #include "common/Format.h"
 #include "eventdata/TimeClass.h"
 #include "scoring/ScoreRace.h"
@@ -16,24 +18,25 @@ QString PlaceText(const TScoreEntry& e) {
   return QString::number(e.Place) + (e.Tie ? QStringLiteral("T") : QString());
 }
 
-QString JsonString(const QString& s) {
-  QString out = QStringLiteral("\"");
+// Appends s as a JSON string.
+void AppendJsonString(QString& out, const QString& s) {
+  out += u'"';
   for (QChar c : s) {
     switch (c.unicode()) {
       case u'"':
-        out += QStringLiteral("\\\"");
+        out += QLatin1String("\\\"");
         break;
       case u'\\':
-        out += QStringLiteral("\\\\");
+        out += QLatin1String("\\\\");
         break;
       case u'\n':
-        out += QStringLiteral("\\n");
+        out += QLatin1String("\\n");
         break;
       case u'\r':
-        out += QStringLiteral("\\r");
+        out += QLatin1String("\\r");
         break;
       case u'\t':
-        out += QStringLiteral("\\t");
+        out += QLatin1String("\\t");
         break;
       default:
         if (c.unicode() < 0x20)
@@ -42,19 +45,54 @@ QString JsonString(const QString& s) {
           out += c;
     }
   }
-  return out + u'"';
+  out += u'"';
 }
 
-QString JsonBool(bool b) {
-  return b ? QStringLiteral("true") : QStringLiteral("false");
+QLatin1String JsonBool(bool b) {
+  return b ? QLatin1String("true") : QLatin1String("false");
+}
+
+}  // namespace
+
+namespace {
+
+// The amount with its four decimals, trailing zeros dropped down to one decimal, written into
+// buf; returns the number of characters.
+int CurrencyJsonDigits(Currency value, char (&buf)[32]) {
+  const int64_t raw = value.Raw();
+  uint64_t q = raw < 0 ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  char* end = buf + sizeof buf;
+  char* p = end;
+  int decimals = 4;
+  while (decimals > 1 && q % 10 == 0) {
+    q /= 10;
+    --decimals;
+  }
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (raw < 0) *--p = '-';
+  const int n = static_cast<int>(end - p);
+  std::memmove(buf, p, static_cast<size_t>(n));
+  return n;
+}
+
+void AppendCurrencyJson(QString& out, Currency value) {
+  char buf[32];
+  out += QLatin1String(buf, CurrencyJsonDigits(value, buf));
 }
 
 }  // namespace
 
 QString CurrencyJsonNumber(Currency value) {
-  QString s = value.ToText(4);
-  while (s.endsWith(u'0') && s.at(s.size() - 2) != u'.') s.chop(1);
-  return s;
+  char buf[32];
+  return QString::fromLatin1(buf, CurrencyJsonDigits(value, buf));
 }
 
 QString ScoredRaceText(const TScoreRace& score) {
@@ -81,33 +119,66 @@ QString ScoredRaceText(const TScoreRace& score) {
   return out;
 }
 
+// Written piece by piece into one buffer: a race of thousands of racers is one string.
 QString ScoredRaceJson(const TScoreRace& score, int raceId) {
   QString out;
-  out += QStringLiteral("{\"race_id\": %1, \"fvalue\": %2, \"ussa_race\": %3, \"max_seed\": %4, ")
-             .arg(QString::number(raceId), QString::number(score.FValue()), JsonBool(score.USSARace()),
-                  CurrencyJsonNumber(score.MaxSeed()));
-  out += QStringLiteral("\"cat_adder\": %1, \"z_value\": %2, \"best_time\": %3, ")
-             .arg(QString::number(score.CatAdder()), CurrencyJsonNumber(score.ZValue()),
-                  JsonString(RaceTimeText(score, score.BestTime())));
-  out += QStringLiteral(
-             "\"penalty\": {\"a\": %1, \"b\": %2, \"c\": %3, \"penalty\": %4, \"rounded\": %5, "
-             "\"calculated\": %6}, ")
-             .arg(CurrencyJsonNumber(score.PenaltyA()), CurrencyJsonNumber(score.PenaltyB()),
-                  CurrencyJsonNumber(score.PenaltyC()), CurrencyJsonNumber(score.Penalty()),
-                  CurrencyJsonNumber(score.RoundedPenalty()), CurrencyJsonNumber(score.CalcPenalty()));
-  out += QStringLiteral("\"top10_count\": %1, \"racers\": [").arg(score.Top10Count());
+  out.reserve(512 + 256 * static_cast<qsizetype>(score.EntryCount()));
+  const auto key = [&out](const char* name) { out += QLatin1String(name); };
+  const auto number = [&out](Currency v) { AppendCurrencyJson(out, v); };
+  key("{\"race_id\": ");
+  out += QString::number(raceId);
+  key(", \"fvalue\": ");
+  out += QString::number(score.FValue());
+  key(", \"ussa_race\": ");
+  out += JsonBool(score.USSARace());
+  key(", \"max_seed\": ");
+  number(score.MaxSeed());
+  key(", \"cat_adder\": ");
+  out += QString::number(score.CatAdder());
+  key(", \"z_value\": ");
+  number(score.ZValue());
+  key(", \"best_time\": ");
+  AppendJsonString(out, RaceTimeText(score, score.BestTime()));
+  key(", \"penalty\": {\"a\": ");
+  number(score.PenaltyA());
+  key(", \"b\": ");
+  number(score.PenaltyB());
+  key(", \"c\": ");
+  number(score.PenaltyC());
+  key(", \"penalty\": ");
+  number(score.Penalty());
+  key(", \"rounded\": ");
+  number(score.RoundedPenalty());
+  key(", \"calculated\": ");
+  number(score.CalcPenalty());
+  key("}, \"top10_count\": ");
+  out += QString::number(score.Top10Count());
+  key(", \"racers\": [");
   for (int i = 0; i < score.EntryCount(); ++i) {
     const TScoreEntry& e = score.Entry(i);
-    if (i > 0) out += QStringLiteral(", ");
-    out += QStringLiteral("{\"bib\": %1, \"name\": %2, \"place\": %3, \"tie\": %4, \"race_time\": %5, ")
-               .arg(JsonString(e.Racer->GetBib()), JsonString(e.Racer->GetName()), QString::number(e.Place),
-                    JsonBool(e.Tie), JsonString(RaceTimeText(score, e.RaceTime)));
-    out += QStringLiteral(
-               "\"race_points\": %1, \"racer_points\": %2, \"seed_points\": %3, \"in_best_five\": %4, "
-               "\"top_finish\": %5}")
-               .arg(CurrencyJsonNumber(e.RacePoints), CurrencyJsonNumber(e.RacerPoints),
-                    CurrencyJsonNumber(e.SeedPoints), JsonBool(e.InBestFive), JsonBool(e.TopFinish));
+    if (i > 0) key(", ");
+    key("{\"bib\": ");
+    AppendJsonString(out, e.Racer->GetBib());
+    key(", \"name\": ");
+    AppendJsonString(out, e.Racer->GetName());
+    key(", \"place\": ");
+    out += QString::number(e.Place);
+    key(", \"tie\": ");
+    out += JsonBool(e.Tie);
+    key(", \"race_time\": ");
+    AppendJsonString(out, RaceTimeText(score, e.RaceTime));
+    key(", \"race_points\": ");
+    number(e.RacePoints);
+    key(", \"racer_points\": ");
+    number(e.RacerPoints);
+    key(", \"seed_points\": ");
+    number(e.SeedPoints);
+    key(", \"in_best_five\": ");
+    out += JsonBool(e.InBestFive);
+    key(", \"top_finish\": ");
+    out += JsonBool(e.TopFinish);
+    out += u'}';
   }
-  out += QStringLiteral("]}\n");
+  key("]}\n");
   return out;
 }

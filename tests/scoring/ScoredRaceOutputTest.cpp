@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <limits>
+
 #include "ScoringFixtures.h"
 #include "scoring/ScoreRace.h"
 #include "scoring/ScoredRaceOutput.h"
@@ -143,4 +145,7 @@ TEST(CurrencyJsonNumber, KeepsOneDecimalAtLeast) {
   for (const auto& c : cases)
     EXPECT_EQ(CurrencyJsonNumber(*Currency::FromText(QString::fromLatin1(c.in))), QLatin1String(c.out))
         << c.in;
+  EXPECT_EQ(CurrencyJsonNumber(Currency::FromRaw(1001000)), "100.1");
+  EXPECT_EQ(CurrencyJsonNumber(Currency::FromRaw(std::numeric_limits<int64_t>::min())), "-922337203685477.5808");
+  EXPECT_EQ(CurrencyJsonNumber(Currency::FromRaw(std::numeric_limits<int64_t>::max())), "922337203685477.5807");
 }

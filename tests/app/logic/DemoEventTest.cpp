@@ -69,7 +69,9 @@ TEST(DemoEvent, RunTwoStartsTheBestThirtyReversed) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rec.srStartNums[1], 30);
   for (const auto& r : race.racers) {
-    if (r.times.GetRacerState(1) != TRacerState::Timed) EXPECT_EQ(r.rec.srStartNums[1], 0);
+    if (r.times.GetRacerState(1) != TRacerState::Timed) {
+      EXPECT_EQ(r.rec.srStartNums[1], 0);
+    }
   }
 }
 
