@@ -48,7 +48,7 @@ class BaseFormTest : public TUiTest {
   }
   QRect Screen() const { return QGuiApplication::primaryScreen()->geometry(); }
   TFakePersistenceServer store;
-  TScopedFakeStore scope{store};
+  TScopedPersistenceServer scope{store};
 };
 
 }  // namespace

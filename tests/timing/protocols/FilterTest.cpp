@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "MemoryPersistenceServer.h"
+#include "TestSettingsStore.h"
 #include "TimerLines.h"
 #include "common/Messages.h"
 #include "timing/protocols/EventLine.h"
@@ -343,7 +343,7 @@ TEST(Filters, FirstMatchingSplitWins) {
 // Timer A and timer B of different models, each with its own channels: every timer B impulse
 // must be read (it is the evidence for an equivalent electronic time).
 TEST(Filters, TimerBUsesItsOwnModelAndChannels) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   store.WriteString("Setup Dialog", "Timer", "Alge Timy");
   store.WriteString("Setup Dialog", "Timer B", "Alge S4");
   store.WriteInteger("Alge Timy", "Start Channel", 0);

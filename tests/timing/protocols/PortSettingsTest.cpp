@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MemoryPersistenceServer.h"
+#include "TestSettingsStore.h"
 #include "timing/protocols/PortSettings.h"
 #include "timing/protocols/Timers.h"
 
@@ -58,7 +58,7 @@ TEST(PortSettings, EnumerationNamesWithoutPrefix) {
 }
 
 TEST(PortSettings, StoredValuesAndDefaults) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   const ITimer& s3 = *FindTimer("Alge S3", false);
   EXPECT_EQ(s3.GetBaudRate(false), 2400);
   EXPECT_EQ(s3.GetDataBits(false), 7);
@@ -79,7 +79,7 @@ TEST(PortSettings, StoredValuesAndDefaults) {
 }
 
 TEST(PortSettings, LoadFrameOffersTheSupportedValuesAndSelectsTheStoredOnes) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TFrameScope scope;
   ITimer& comet = *FindTimer("Alge Comet", false);
   TFakeFrame frame;
@@ -111,7 +111,7 @@ TEST(PortSettings, LoadFrameOffersTheSupportedValuesAndSelectsTheStoredOnes) {
 }
 
 TEST(PortSettings, TimerBReadsTheTimerBFrame) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TFrameScope scope;
   TFakeFrame frameA, frameB;
   frameA.baud.fItems = {"2400", "4800", "9600"};
@@ -125,7 +125,7 @@ TEST(PortSettings, TimerBReadsTheTimerBFrame) {
 }
 
 TEST(PortSettings, GroupsWithoutSupportedValuesAreHidden) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TPortConfigRecord config;
   config.pcrName = "Board";
   config.pcrBaudRates = {br9600, br19200};
@@ -147,7 +147,7 @@ TEST(PortSettings, GroupsWithoutSupportedValuesAreHidden) {
 }
 
 TEST(PortSettings, SaveFrameWritesTextsIntoTheTimersSection) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   ITimer& timyB = *FindTimer("Alge Timy", true);
   TFakeFrame frame;
   timyB.LoadFrame(frame);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MemoryPersistenceServer.h"
+#include "TestSettingsStore.h"
 #include "eventdata/TimeClass.h"
 #include "timing/protocols/TimerFilter.h"
 #include "timing/protocols/Timers.h"
@@ -124,7 +124,7 @@ TEST(Timers, ListOrderAndTimerBCopies) {
 }
 
 TEST(Timers, CurrentTimersFollowTheSetupSettings) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   ASSERT_NE(CurrentTimer(), nullptr);
   EXPECT_EQ(CurrentTimer()->GetName(), "Alge S4");
   EXPECT_FALSE(CurrentTimer()->IsSecondary());
@@ -150,7 +150,7 @@ TEST(Timers, CurrentTimersFollowTheSetupSettings) {
 }
 
 TEST(Timers, ChannelSettingsComeFromTheTimersOwnSection) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   const ITimer& a = *FindTimer("Alge Timy", false);
   const ITimer& b = *FindTimer("Alge Timy", true);
   EXPECT_EQ(a.GetStartChannel(false), 0);
@@ -180,7 +180,7 @@ TEST(Timers, ChannelSettingsComeFromTheTimersOwnSection) {
 }
 
 TEST(Timers, TimerPorts) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   EXPECT_EQ(GetTimerPort("COM1"), "COM1");
   EXPECT_EQ(GetTimerBPort("None"), "None");
   store.WriteString("Setup Dialog", "Timer Port", "  COM3 ");
@@ -202,7 +202,7 @@ TEST(Timers, TimerPorts) {
 }
 
 TEST(Timers, ResetTimerPatternsRereadsTheChannelsOfLiveFilters) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   const ITimer& timy = *FindTimer("Alge Timy", false);
   auto filter = CreateTimerFilter(timy);
   const QString c3 = " 0012 C3  10:00:01.2340 000001";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "MemoryPersistenceServer.h"
 #include "QtPrinters.h"
+#include "TestSettingsStore.h"
 #include "timing/scoreboard/ScoreboardLine.h"
 #include "timing/scoreboard/ScoreboardQueue.h"
 #include "timing/scoreboard/Scoreboards.h"
@@ -49,7 +49,7 @@ TEST(ScoreboardLine, BibDrawnIntoTheTimeDigits) {
 }
 
 TEST(Scoreboards, ModelsAndCurrentModel) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   EXPECT_EQ(ScoreboardNames(), QStringList({"Alge GAZ", "Alge D-Line"}));
 
   const IScoreBoard* gaz = CurrentScoreboard();
@@ -81,7 +81,7 @@ TEST(Scoreboards, ModelsAndCurrentModel) {
 }
 
 TEST(Scoreboards, ScoreboardPort) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TOverrideScope scope;
   struct TCase {
     const char* stored;  // nullptr: not stored
@@ -109,7 +109,7 @@ TEST(Scoreboards, ScoreboardPort) {
 }
 
 TEST(Scoreboards, DisplaySettings) {
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TOverrideScope scope;
   TScoreboardDisplay d = ReadScoreboardDisplay();
   EXPECT_EQ(d.netTime, 10);

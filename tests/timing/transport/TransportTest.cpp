@@ -11,9 +11,9 @@
 
 #include <thread>
 
-#include "MemoryPersistenceServer.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
+#include "TestSettingsStore.h"
 #include "TimerLines.h"
 #include "common/Format.h"
 #include "common/Messages.h"
@@ -72,7 +72,7 @@ class TransportTest : public testing::Test {
   // Timer A on pty A.
   void UsePort(const QString& port) { store.WriteString("Setup Dialog", "Timer Port", port); }
 
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TScriptedPrompt prompt;
   TScopedPrompt promptScope{prompt};
   QStringList events;
@@ -213,7 +213,7 @@ TEST_F(TransportTest, ConstructionNeedsATimerAndAScoreboardModel) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.value);
-    TMemoryPersistenceServer fresh;
+    TTestSettingsStore fresh;
     fresh.WriteString("Setup Dialog", "Timer", "Alge Timy");
     fresh.WriteString(c.section, c.key, c.value);
     try {

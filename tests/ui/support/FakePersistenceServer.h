@@ -37,10 +37,3 @@ class TFakePersistenceServer : public IPersistenceServer {
   void LoadWindowPosition(IWindowSize& window) override;
   void SaveWindowPosition(IWindowSize& window) override;
 };
-
-// Installs a store for one test.
-class TScopedFakeStore {
- public:
-  explicit TScopedFakeStore(IPersistenceServer& s) { SetPersistenceServer(&s); }
-  ~TScopedFakeStore() { SetPersistenceServer(nullptr); }
-};

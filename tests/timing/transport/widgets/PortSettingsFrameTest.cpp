@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "MemoryPersistenceServer.h"
 #include "QtPrinters.h"
+#include "TestSettingsStore.h"
 #include "UiTestApp.h"
 #include "timing/protocols/Timers.h"
 #include "timing/scoreboard/Scoreboards.h"
@@ -27,7 +27,7 @@ class PortSettingsFrameTest : public TUiTest {
   }
   QWidget* Child(const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); }
 
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   TPortSettingsFrame frame;
 };
 
