@@ -11,25 +11,9 @@
 #include <chrono>
 #include <memory>
 
-#include "SkiRacerDBTestUtil.h"
+#include "BenchUtil.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// A new event file with one race of `racers` racers on course in run 1.
-QString RaceFile(QTemporaryDir& dir, int racers) {
-  TSkiRacerDB::SetTemplatePath(QStringLiteral(GATELOG_BLANK_DB3));
-  const QString path = dir.filePath(QStringLiteral("race.db3"));
-  { TSkiRacerDB created(path, dmCreateBlank); }
-  TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
-  InsertRacersDirectly(db, 1, racers, true);
-  return path;
-}
 
 // The floor of a write: one row inserted and committed through the C API, journal DELETE
 // and synchronous FULL as every event-file connection has them.
@@ -68,7 +52,7 @@ void BM_FinishPath(benchmark::State& state) {
   TScriptedPrompt prompt;
   TScopedPrompt scope(prompt);
   const int racers = static_cast<int>(state.range(0));
-  const QString path = RaceFile(dir, racers);
+  const QString path = NewRaceFile(dir, QStringLiteral("race.db3"), racers, true);
   TBareWriter bare(dir.filePath(QStringLiteral("bare.db3")));
   TSkiRacerDB db(path, dmOpenReadWrite);
   db.NumberOfRacers();
@@ -115,7 +99,7 @@ BENCHMARK(BM_BareInsertCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_ReadRacerList(benchmark::State& state) {
   QTemporaryDir dir;
   const int racers = static_cast<int>(state.range(0));
-  const QString path = RaceFile(dir, racers);
+  const QString path = NewRaceFile(dir, QStringLiteral("race.db3"), racers, true);
   TSkiRacerDB db(path, dmOpenReadWrite);
   TSqliteConnection bareDb(path, TSqliteOpenMode::ReadOnly);
   // Prepared once, like the statements the event database keeps.

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 
+#include "BenchUtil.h"
 #include "app/EventFilesDb.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppConfig.h"
@@ -26,12 +27,6 @@
 #include "ui/StringRowGrid.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
 
 QApplication& App() {
   static QApplication* app = [] {

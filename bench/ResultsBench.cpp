@@ -10,24 +10,15 @@
 
 #include <chrono>
 
-#include "SkiRacerDBTestUtil.h"
+#include "BenchUtil.h"
 #include "app/cli/Cli.h"
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 // A new event file whose race 1 is a two-run giant slalom of `racers` racers, both runs timed.
 QString TimedRaceFile(QTemporaryDir& dir, int racers) {
-  TSkiRacerDB::SetTemplatePath(QStringLiteral(GATELOG_BLANK_DB3));
-  const QString path = dir.filePath(QStringLiteral("race.db3"));
-  { TSkiRacerDB created(path, dmCreateBlank); }
+  const QString path = NewRaceFile(dir, QStringLiteral("race.db3"), racers, false);
   TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
-  InsertRacersDirectly(db, 1, racers);
   TSqliteTransaction tx(db);
   TSqliteStatement run = db.Prepare(
       u"UPDATE RunData SET StartNum = ?, RacerState = ?, StartTime = ?, FinishTime = ?, RunTime = ? "
@@ -71,10 +62,17 @@ void BM_ResultsCommand(benchmark::State& state) {
       ++rows;
       for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
         switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-          case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
-          case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c); break;
-          default: break;
+          case SQLITE_INTEGER:
+            sum += sqlite3_column_int64(st, c);
+            break;
+          case SQLITE_FLOAT:
+            sum += static_cast<int64_t>(sqlite3_column_double(st, c));
+            break;
+          case SQLITE_TEXT:
+            sum += sqlite3_column_bytes(st, c);
+            break;
+          default:
+            break;
         }
       }
     }

@@ -5,28 +5,18 @@
 
 #include <memory>
 
-#include "SkiRacerDBTestUtil.h"
+#include "BenchUtil.h"
 
 namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
-
-// A new event file with one race of `racers` racers.
-QString RaceFile(QTemporaryDir& dir, const QString& name, int racers) {
-  TSkiRacerDB::SetTemplatePath(QStringLiteral(GATELOG_BLANK_DB3));
-  const QString path = dir.filePath(name);
-  { TSkiRacerDB created(path, dmCreateBlank); }
-  TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
-  InsertRacersDirectly(db, 1, racers, true);
-  return path;
-}
 
 // 5 000 impulses logged one by one, each committed on its own as the timing console does.
 void BM_LogTimerData5000(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    const QString path = RaceFile(dir, QStringLiteral("log.db3"), 10);
+    const QString path = NewRaceFile(dir, QStringLiteral("log.db3"), 10, true);
     auto db = std::make_unique<TSkiRacerDB>(path, dmOpenReadWrite);
     state.ResumeTiming();
     for (int i = 0; i < 5000; ++i) {
@@ -46,12 +36,13 @@ BENCHMARK(BM_LogTimerData5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // FindLoggedTime in a log of 40 000 impulses (one race, two runs, both timers).
 void BM_FindLoggedTime40000(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString path = RaceFile(dir, QStringLiteral("find.db3"), 100);
+  const QString path = NewRaceFile(dir, QStringLiteral("find.db3"), 100, true);
   {
     TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
     TSqliteTransaction tx(db);
     TSqliteStatement st = db.Prepare(
-        u"INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) VALUES (1, ?, ?, ?, ?, ?)");
+        u"INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) VALUES (1, ?, ?, "
+        u"?, ?, ?)");
     for (int i = 0; i < 40000; ++i) {
       st.BindAll(1 + i % 2, i % 4 < 2 ? "A" : "B", (i / 4) % 2, 0.4 + (i / 8) * kSecond, 1 + i % 100);
       st.Execute();
@@ -63,7 +54,8 @@ void BM_FindLoggedTime40000(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const int n = (i++ * 7919) % 5000;
-    benchmark::DoNotOptimize(db.FindLoggedTime(1, 1, QStringLiteral("A"), tdeStart, 0.4 + n * kSecond, kTimerAMargin));
+    benchmark::DoNotOptimize(
+        db.FindLoggedTime(1, 1, QStringLiteral("A"), tdeStart, 0.4 + n * kSecond, kTimerAMargin));
   }
   TSkiRacerDB::ReleaseAllDBs();
 }
@@ -72,7 +64,7 @@ BENCHMARK(BM_FindLoggedTime40000)->Unit(benchmark::kMicrosecond);
 // Every bib of a 1 000-racer race reversed in one renumbering.
 void BM_Renumber1000(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString path = RaceFile(dir, QStringLiteral("bibs.db3"), 1000);
+  const QString path = NewRaceFile(dir, QStringLiteral("bibs.db3"), 1000, true);
   TSkiRacerDB db(path, dmOpenReadWrite);
   bool reversed = false;
   for (auto _ : state) {
@@ -88,7 +80,7 @@ BENCHMARK(BM_Renumber1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Save As of a file of 20 races of 100 racers each, with a timer log.
 void BM_SaveAs20Races(benchmark::State& state) {
   QTemporaryDir dir;
-  const QString path = RaceFile(dir, QStringLiteral("source.db3"), 100);
+  const QString path = NewRaceFile(dir, QStringLiteral("source.db3"), 100, true);
   {
     TSkiRacerDB db(path, dmOpenReadWrite);
     for (int race = 2; race <= 20; ++race) {

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "MemoryPersistenceServer.h"
 #include "PtyPair.h"
+#include "TestSettingsStore.h"
 #include "timing/transport/Serial.h"
 
 namespace {
@@ -68,7 +68,7 @@ TResult Measure(const std::vector<TWrite>& schedule) {
   EnsureCoreApp();
   TPtyPair pty;
   if (!pty.Ok()) return result;
-  TMemoryPersistenceServer store;
+  TTestSettingsStore store;
   store.WriteString("Setup Dialog", "Timer", "Alge Timy");
   store.WriteString("Setup Dialog", "Timer Port", pty.PortA());
   store.WriteString("Setup Dialog", "Scoreboard Port", "None");

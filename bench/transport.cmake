@@ -3,7 +3,7 @@ gatelog_add_bench(bench_transport
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TransportBench.cpp
     ${PROJECT_SOURCE_DIR}/tests/timing/transport/PtyPair.cpp
-    ${PROJECT_SOURCE_DIR}/tests/timing/protocols/MemoryPersistenceServer.cpp
   LIBS gl_transport)
 target_include_directories(bench_transport PRIVATE
-  ${PROJECT_SOURCE_DIR}/tests/timing/transport ${PROJECT_SOURCE_DIR}/tests/timing/protocols)
+  ${PROJECT_SOURCE_DIR}/tests/timing/transport ${PROJECT_SOURCE_DIR}/tests/timing/protocols
+  ${PROJECT_SOURCE_DIR}/tests/app/settings)

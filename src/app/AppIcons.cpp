@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/ButtonIcons.h"
+
 namespace {
 
 const QColor kInk(0x2b, 0x3a, 0x4a);
@@ -237,16 +239,7 @@ void PaintAbout(QPainter& p, double s) {
 
 void PaintHelp(QPainter& p, double s) {
   PaintDisc(p, s, kGreen);
-  QPainterPath q;
-  q.moveTo(0.36 * s, 0.38 * s);
-  q.cubicTo(0.36 * s, 0.20 * s, 0.64 * s, 0.20 * s, 0.64 * s, 0.36 * s);
-  q.cubicTo(0.64 * s, 0.48 * s, 0.50 * s, 0.48 * s, 0.50 * s, 0.60 * s);
-  p.setPen(QPen(Qt::white, 0.11 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(q);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawEllipse(QPointF(0.50 * s, 0.76 * s), 0.065 * s, 0.065 * s);
+  PaintQuestionMark(p, s, 0.76);
 }
 
 using TPaint = void (*)(QPainter&, double);

@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "common/Format.h"
 #include "common/Exception.h"
+#include "common/Format.h"
 
 namespace {
 
@@ -30,16 +30,7 @@ void PaintQuestion(QPainter& p, double s) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x25, 0x5f, 0xb8));
   p.drawEllipse(QRectF(0.06 * s, 0.06 * s, 0.88 * s, 0.88 * s));
-  QPainterPath q;
-  q.moveTo(0.36 * s, 0.38 * s);
-  q.cubicTo(0.36 * s, 0.20 * s, 0.64 * s, 0.20 * s, 0.64 * s, 0.36 * s);
-  q.cubicTo(0.64 * s, 0.48 * s, 0.50 * s, 0.48 * s, 0.50 * s, 0.60 * s);
-  p.setPen(QPen(Qt::white, 0.11 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(q);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawEllipse(QPointF(0.50 * s, 0.75 * s), 0.065 * s, 0.065 * s);
+  PaintQuestionMark(p, s, 0.75);
 }
 
 void PaintHardDrive(QPainter& p, double s) {
@@ -89,4 +80,17 @@ QStringList ButtonIconNames() {
   QStringList out;
   for (const auto& e : kIcons) out << QString::fromLatin1(e.name);
   return out;
+}
+
+void PaintQuestionMark(QPainter& p, double s, double dotY) {
+  QPainterPath q;
+  q.moveTo(0.36 * s, 0.38 * s);
+  q.cubicTo(0.36 * s, 0.20 * s, 0.64 * s, 0.20 * s, 0.64 * s, 0.36 * s);
+  q.cubicTo(0.64 * s, 0.48 * s, 0.50 * s, 0.48 * s, 0.50 * s, 0.60 * s);
+  p.setPen(QPen(Qt::white, 0.11 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(q);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(0.50 * s, dotY * s), 0.065 * s, 0.065 * s);
 }

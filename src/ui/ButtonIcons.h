@@ -3,6 +3,7 @@
 // here so that they look the same on every platform and style.
 
 #include <QIcon>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 
@@ -10,3 +11,7 @@
 QIcon ButtonIcon(const QString& name);
 // The names ButtonIcon knows.
 QStringList ButtonIconNames();
+
+// The white question mark of the "QUESTION" icon on a square of side s, its dot centred at
+// dotY (a fraction of s); the application's help icon draws the same mark.
+void PaintQuestionMark(QPainter& p, double s, double dotY);

@@ -14,17 +14,6 @@ class EventFileTest : public ::testing::Test {
  protected:
   QString PathOf(const QString& name) const { return fDir.filePath(name); }
 
-  // The message of the ESkiRaceDB that f raises; empty when it raises none.
-  template <class F>
-  QString FailureOf(F&& f) {
-    try {
-      f();
-    } catch (const ESkiRaceDB& e) {
-      return e.Message();
-    }
-    return {};
-  }
-
   QStringList FilesInDir() const {
     return QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   }
@@ -81,12 +70,12 @@ TEST_F(EventFileTest, TemplateProblemsAreReportedAndTheOldFileSurvives) {
   const QByteArray old = "the race file that was here";
   WriteBytes(path, old);
   const QString missing = PathOf("nowhere/Blank.db3");
-  EXPECT_EQ(FailureOf([&] { CreateEventFile(path, missing); }),
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { CreateEventFile(path, missing); }),
             "The blank race file used to create the\nnew race file is missing.  Please\n"
             "reinstall Gatelog to fix the problem.");
   const QString junk = PathOf("Junk.db3");
   WriteBytes(junk, QByteArray(4096, 'x'));
-  EXPECT_EQ(FailureOf([&] { CreateEventFile(path, junk); }),
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { CreateEventFile(path, junk); }),
             "Could not open the blank race file used\nto create the new race file.  Please\n"
             "reinstall Gatelog to fix the problem.");
   EXPECT_EQ(FileBytes(path), old);
@@ -97,7 +86,7 @@ TEST_F(EventFileTest, TemplateProblemsAreReportedAndTheOldFileSurvives) {
   QFile::copy(BlankTemplate(), locked);
   QFile::setPermissions(locked, QFileDevice::WriteOwner);
   if (QFile f(locked); !f.open(QIODevice::ReadOnly)) {
-    EXPECT_EQ(FailureOf([&] { CreateEventFile(path, locked); }),
+    EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { CreateEventFile(path, locked); }),
               "Could not open the blank race file used\nto create the new race file.  Please\n"
               "reinstall Gatelog to fix the problem.");
     EXPECT_EQ(FileBytes(path), old);
@@ -140,7 +129,7 @@ TEST_F(EventFileTest, NeverReplacesTheSourceOrAnOpenFile) {
   QFile::copy(BlankTemplate(), blank);
   const QByteArray blankBytes = FileBytes(blank);
   EXPECT_EQ(
-      FailureOf([&] { CreateEventFile(fDir.path() + "/./Blank.db3", blank); }),
+      FailureOf<ESkiRaceDB>([&] { CreateEventFile(fDir.path() + "/./Blank.db3", blank); }),
       "The race file\n\"" + fDir.path() + "/./Blank.db3\"\nis the file being copied and cannot be replaced.");
   EXPECT_EQ(FileBytes(blank), blankBytes);
 
@@ -148,7 +137,7 @@ TEST_F(EventFileTest, NeverReplacesTheSourceOrAnOpenFile) {
   CreateEventFile(path, blank);
   TSqliteConnection db = OpenEventFile(path);
   const QByteArray bytes = FileBytes(path);
-  EXPECT_EQ(FailureOf([&] { CreateEventFile(path, blank); }),
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { CreateEventFile(path, blank); }),
             "The race file\n\"" + path + "\"\nis open and cannot be replaced.");
   EXPECT_EQ(FileBytes(path), bytes);
   db.Close();
@@ -157,7 +146,7 @@ TEST_F(EventFileTest, NeverReplacesTheSourceOrAnOpenFile) {
 
 TEST_F(EventFileTest, AFolderThatCannotTakeTheFileIsReported) {
   const QString inMissingFolder = PathOf("gone/race.db3");
-  EXPECT_TRUE(FailureOf([&] {
+  EXPECT_TRUE(FailureOf<ESkiRaceDB>([&] {
                 CreateEventFile(inMissingFolder, BlankTemplate());
               }).startsWith("Unable to create new race file:\n\"" + inMissingFolder + "\"\nError: "));
 
@@ -168,7 +157,7 @@ TEST_F(EventFileTest, AFolderThatCannotTakeTheFileIsReported) {
   if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
     probe.remove();  // an administrator writes anywhere: nothing to see here
   } else {
-    EXPECT_TRUE(FailureOf([&] {
+    EXPECT_TRUE(FailureOf<ESkiRaceDB>([&] {
                   CreateEventFile(path, BlankTemplate());
                 }).startsWith("Unable to create new race file:\n\"" + path + "\"\nError: "));
     EXPECT_FALSE(QFile::exists(path));
@@ -180,12 +169,13 @@ TEST_F(EventFileTest, CopyOfAnOriginalFileNamesIt) {
   TSqliteConnection target(PathOf("copy.db3"), TSqliteOpenMode::ReadWriteCreate);
   const QString missing = PathOf("missing.db3");
   EXPECT_EQ(
-      FailureOf([&] { CopyDatabaseFile(target, "copy.db3", missing, TCopySource::OriginalFile); }),
+      FailureOf<ESkiRaceDB>(
+          [&] { CopyDatabaseFile(target, "copy.db3", missing, TCopySource::OriginalFile); }),
       "The original race file to create thenew race file is missing.\nOriginal file: \"" + missing + "\"");
   const QString junk = PathOf("junk.db3");
   WriteBytes(junk, QByteArray(5000, '\x7f'));
   EXPECT_EQ(
-      FailureOf([&] { CopyDatabaseFile(target, "copy.db3", junk, TCopySource::OriginalFile); }),
+      FailureOf<ESkiRaceDB>([&] { CopyDatabaseFile(target, "copy.db3", junk, TCopySource::OriginalFile); }),
       "Could not open the original race fileto create the new race file.\nOriginal file: \"" + junk + "\"");
   const QString original = PathOf("original.db3");
   CreateEventFile(original, BlankTemplate());
@@ -212,22 +202,22 @@ TEST_F(EventFileTest, OpeningRefusesFilesThatAreNotEventFiles) {
     SCOPED_TRACE(c.name);
     const QString path = FileWithMemVar(c.name, c.memVar, c.value);
     TSqliteConnection db = OpenEventFile(path);
-    EXPECT_EQ(FailureOf([&] { ReadEventFileFormat(db); }),
+    EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { ReadEventFileFormat(db); }),
               c.message.contains("%1") ? c.message.arg(path) : c.message);
   }
 
   const QString junk = PathOf("junk.db3");
   WriteBytes(junk, QByteArray(3000, 'j'));
   TSqliteConnection junkDb = OpenEventFile(junk, TSqliteOpenMode::ReadOnly);
-  EXPECT_EQ(FailureOf([&] { ReadEventFileFormat(junkDb); }), notValid.arg(junk));
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { ReadEventFileFormat(junkDb); }), notValid.arg(junk));
 
   const QString other = PathOf("other-app.db3");
   TSqliteConnection otherDb(other, TSqliteOpenMode::ReadWriteCreate);
   otherDb.ExecScript(u"CREATE TABLE Settings (k, v)");
-  EXPECT_EQ(FailureOf([&] { ReadEventFileFormat(otherDb); }), notValid.arg(other));
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { ReadEventFileFormat(otherDb); }), notValid.arg(other));
 
   const QString missing = PathOf("missing.db3");
-  EXPECT_EQ(FailureOf([&] { OpenEventFile(missing); }),
+  EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { OpenEventFile(missing); }),
             "Race file does not exist.  Unable to open file\n\"" + missing + "\".");
   EXPECT_FALSE(QFile::exists(missing));
 }
@@ -238,10 +228,10 @@ TEST_F(EventFileTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
     const QString path = FileWithMemVar(QStringLiteral("newer-%1.db3").arg(version), "Version", version);
     const QByteArray bytes = FileBytes(path);
     TSqliteConnection db = OpenEventFile(path);
-    const QString message = FailureOf([&] { ReadEventFileFormat(db); });
+    const QString message = FailureOf<ESkiRaceDB>([&] { ReadEventFileFormat(db); });
     EXPECT_EQ(message, "\"" + path + "\"\nwas written by a newer version of Gatelog (file format " + version +
                            ").\nThis version reads formats up to 3.20; the file was not opened.");
-    EXPECT_EQ(FailureOf([&] { UpgradeEventFile(db); }), message);
+    EXPECT_EQ(FailureOf<ESkiRaceDB>([&] { UpgradeEventFile(db); }), message);
     db.Close();
     EXPECT_EQ(FileBytes(path), bytes);
     EXPECT_FALSE(QFile::exists(BackupFilePath(path)));

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/Exception.h"
 #include "eventdata/Sqlite.h"
 
 // Readable failure output.
@@ -22,6 +23,17 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
   } else {
     *os << v.typeName() << ' ' << v.toString().toStdString();
   }
+}
+
+// The message of the failure of type E that f raises; empty when it raises none.
+template <class E = EGatelogError, class F>
+QString FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return {};
 }
 
 inline QString BlankTemplate() {

@@ -9,17 +9,6 @@
 
 namespace {
 
-// The message of the failure f raises (any program error); empty when it raises none.
-template <class F>
-QString FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const EGatelogError& e) {
-    return e.Message();
-  }
-  return {};
-}
-
 QString Msg(TMsg id, std::initializer_list<TFmtArg> args = {}) {
   return FormatMsg(id, args);
 }

@@ -59,16 +59,6 @@ class UpgradeTest : public ::testing::Test {
  protected:
   QString PathOf(const QString& name) const { return fDir.filePath(name); }
 
-  template <class F>
-  QString FailureOf(F&& f) {
-    try {
-      f();
-    } catch (const ESkiRaceDB& e) {
-      return e.Message();
-    }
-    return {};
-  }
-
   QTemporaryDir fDir;
   TScriptedPrompt fPrompt;
   TScopedPrompt fScope{fPrompt};
@@ -199,7 +189,7 @@ TEST_F(UpgradeTest, FailureHalfwayLeavesTheFileAsItWas) {
   const QByteArray bytes = FileBytes(path);
 
   TSqliteConnection db = OpenEventFile(path);
-  const QString message = FailureOf([&] { UpgradeEventFile(db); });
+  const QString message = FailureOf<ESkiRaceDB>([&] { UpgradeEventFile(db); });
   EXPECT_TRUE(message.startsWith("Upgrade of race file\n\"" + path +
                                  "\"\nto format 3.20 failed; the file was left as it was.\n"))
       << message.toStdString();
@@ -227,7 +217,7 @@ TEST_F(UpgradeTest, TheFinalChecksCanStillUndoEverything) {
   WriteOldFormatFile(path, sfv3s00, content);
   const QByteArray bytes = FileBytes(path);
   TSqliteConnection db = OpenEventFile(path);
-  const QString message = FailureOf([&] { UpgradeEventFile(db); });
+  const QString message = FailureOf<ESkiRaceDB>([&] { UpgradeEventFile(db); });
   EXPECT_TRUE(message.endsWith("Foreign key check failed: row " +
                                QString::number(*db.QueryInt(u"SELECT max(TimingID) FROM TimingData")) +
                                " of table TimingData\nrefers to a missing row of table RaceInfo."))
@@ -253,7 +243,7 @@ TEST_F(UpgradeTest, AStoredDefinitionCarryingAnotherStatementIsRefused) {
     }
     const QByteArray bytes = FileBytes(path);
     TSqliteConnection db = OpenEventFile(path);
-    const QString message = FailureOf([&] { UpgradeEventFile(db); });
+    const QString message = FailureOf<ESkiRaceDB>([&] { UpgradeEventFile(db); });
     EXPECT_TRUE(message.endsWith(
         QStringLiteral("The stored definition of %1 cannot be\nupgraded safely.").arg(c.object)))
         << message.toStdString();

@@ -46,6 +46,20 @@ int ChoiceNumber(const IChoiceControl& control, int def) {
 
 }  // namespace
 
+TPortConfigRecord EightNoneOnePort(const QString& name, TBaudRateSet bauds, TBaudRate defaultBaud) {
+  TPortConfigRecord p;
+  p.pcrName = name;
+  p.pcrBaudRates = bauds;
+  p.pcrDefaultBaudRate = defaultBaud;
+  p.pcrDataBits = {db8};
+  p.pcrDefaultDataBits = db8;
+  p.pcrParities = {pNone};
+  p.pcrDefaultParity = pNone;
+  p.pcrStopBits = {sb1};
+  p.pcrDefaultStopBits = sb1;
+  return p;
+}
+
 TPortSettings::TPortSettings(const TPortConfigRecord& config, IPortSettingsFrame* const* frameSlot)
     : fPortFrame(frameSlot), fPortConfig(config) {}
 

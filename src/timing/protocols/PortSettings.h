@@ -67,6 +67,9 @@ struct TPortConfigRecord {
   bool pcrSecondary = false;  // the copy of a timer model used as "Timer B"
 };
 
+// A model that speaks 8 data bits, no parity, 1 stop bit only, at the given baud rates.
+TPortConfigRecord EightNoneOnePort(const QString& name, TBaudRateSet bauds, TBaudRate defaultBaud);
+
 // One choice control of the port settings frame: a drop-down list or a radio group.
 class IChoiceControl {
  public:

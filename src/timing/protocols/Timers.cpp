@@ -25,17 +25,7 @@ struct TModel {
 };
 
 TPortConfigRecord Port(const char* name, TBaudRateSet bauds, TBaudRate baud) {
-  TPortConfigRecord p;
-  p.pcrName = QString::fromLatin1(name);
-  p.pcrBaudRates = bauds;
-  p.pcrDefaultBaudRate = baud;
-  p.pcrDataBits = {db8};
-  p.pcrDefaultDataBits = db8;
-  p.pcrParities = {pNone};
-  p.pcrDefaultParity = pNone;
-  p.pcrStopBits = {sb1};
-  p.pcrDefaultStopBits = sb1;
-  return p;
+  return EightNoneOnePort(QString::fromLatin1(name), bauds, baud);
 }
 
 TTimerRecord Timer(const QString& reportName, TFilterKind filter, int microDigits, int firstStart,

@@ -16,17 +16,7 @@ IPortSettingsFrame* gScoreboardFrame = nullptr;
 QString gScoreboardPortOverride;
 
 TPortConfigRecord AlgePort(const char* name, TBaudRateSet bauds) {
-  TPortConfigRecord p;
-  p.pcrName = QString::fromLatin1(name);
-  p.pcrBaudRates = bauds;
-  p.pcrDefaultBaudRate = br2400;
-  p.pcrDataBits = {db8};
-  p.pcrDefaultDataBits = db8;
-  p.pcrParities = {pNone};
-  p.pcrDefaultParity = pNone;
-  p.pcrStopBits = {sb1};
-  p.pcrDefaultStopBits = sb1;
-  return p;
+  return EightNoneOnePort(QString::fromLatin1(name), bauds, br2400);
 }
 
 struct TScoreboardListHolder {

@@ -12,21 +12,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "IniTestFiles.h"
 #include "app/settings/IniFile.h"
 #include "common/Assert.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 struct TParseCase {
   const char* what;

@@ -10,23 +10,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "IniTestFiles.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "app/settings/WindowPosition.h"
 #include "common/Assert.h"
 #include "common/Prompt.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 class Store : public testing::Test {
  protected:
