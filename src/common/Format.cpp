@@ -130,22 +130,35 @@ QString FormatFixed(double value, int decimals) {
   return s;
 }
 
+namespace {
+
+// Where the number of s starts: after a leading "+", which from_chars does not take; none
+// when a second sign follows it ("+-7").
+const char* SkipPlus(const std::string& s) {
+  if (s.front() != '+') return s.data();
+  if (s.size() > 1 && (s[1] == '+' || s[1] == '-')) return nullptr;
+  return s.data() + 1;
+}
+
+}  // namespace
+
 std::optional<double> ParseDouble(QStringView text) {
   const std::string s = text.trimmed().toString().toStdString();
   if (s.empty()) return std::nullopt;
-  const char* begin = s.data();
-  if (*begin == '+') ++begin;
+  const char* begin = SkipPlus(s);
+  if (!begin) return std::nullopt;
   double v = 0;
   auto res = std::from_chars(begin, s.data() + s.size(), v);
-  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  // from_chars also reads "nan" and "inf", which no number of ours is.
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
 std::optional<int64_t> ParseInt(QStringView text) {
   const std::string s = text.trimmed().toString().toStdString();
   if (s.empty()) return std::nullopt;
-  const char* begin = s.data();
-  if (*begin == '+') ++begin;
+  const char* begin = SkipPlus(s);
+  if (!begin) return std::nullopt;
   int64_t v = 0;
   auto res = std::from_chars(begin, s.data() + s.size(), v);
   if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;

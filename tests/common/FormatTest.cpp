@@ -62,4 +62,10 @@ TEST(Numbers, StrictParsing) {
   EXPECT_FALSE(ParseInt(u"4.2").has_value());
   EXPECT_EQ(ParseDouble(u"999.99"), 999.99);
   EXPECT_FALSE(ParseDouble(u"1e").has_value());
+  for (const char16_t* bad : {u"+-7", u"++7", u"+"}) {
+    EXPECT_FALSE(ParseInt(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    EXPECT_FALSE(ParseDouble(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+  }
+  for (const char16_t* bad : {u"nan", u"inf", u"-infinity", u"+inf", u"1e400"})
+    EXPECT_FALSE(ParseDouble(bad).has_value()) << QString::fromUtf16(bad).toStdString();
 }
