@@ -60,6 +60,10 @@ TRacePoints GetPointsType(TRaceType type, bool reportUnknown = false);
 // outside the enumeration.
 int RaceTypeFValue(TRaceType type);
 bool IsSpeedEvent(TRaceType type);
+// The decimals run times show: tenths for cross-country, hundredths for every other race.
+inline int RaceTypeTimeDigits(TRaceType type) {
+  return type == CrossCountry ? 1 : 2;
+}
 QString RaceTypeDisciplineName(TRaceType type);
 
 // "USSA", "World Cup", "Nor Am", "National Champs", "University", "Juniors", "Entry Level";

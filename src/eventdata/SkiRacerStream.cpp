@@ -258,7 +258,7 @@ TRaceType gDigitsRaceType = TwoRunGS;
 // Installed on every read, so a rule another part cleared comes back with the next race.
 void InstallDigitsRule(TRaceType type) {
   gDigitsRaceType = type;
-  SetRunTimeDigitsHook([](int& digits) { digits = gDigitsRaceType == CrossCountry ? 1 : 2; });
+  SetRunTimeDigitsHook([](int& digits) { digits = RaceTypeTimeDigits(gDigitsRaceType); });
 }
 
 void SetOfficialNations(TFISRaceInfoRecord& info) {

@@ -1,21 +1,16 @@
 #include "scoring/ScoredRaceOutput.h"
 
-#include <cstring>
-
 #include "common/Format.h"
+#include "eventdata/RaceTypes.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/ResultRanking.h"
 #include "scoring/ScoreRace.h"
 
 namespace {
 
-// Race times are shown as the run-time texts show them: one decimal for cross-country.
+// Race times are shown as the run-time texts show them.
 QString RaceTimeText(const TScoreRace& score, TDateTime t) {
-  return RunTimeToStrDigits(t, score.RaceType() == CrossCountry ? 1 : 2);
-}
-
-QString PlaceText(const TScoreEntry& e) {
-  if (e.Place == 0) return QString();
-  return QString::number(e.Place) + (e.Tie ? QStringLiteral("T") : QString());
+  return RunTimeToStrDigits(t, RaceTypeTimeDigits(score.RaceType()));
 }
 
 // Appends s as a JSON string.
@@ -54,45 +49,10 @@ QLatin1String JsonBool(bool b) {
 
 }  // namespace
 
-namespace {
-
-// The amount with its four decimals, trailing zeros dropped down to one decimal, written into
-// buf; returns the number of characters.
-int CurrencyJsonDigits(Currency value, char (&buf)[32]) {
-  const int64_t raw = value.Raw();
-  uint64_t q = raw < 0 ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-  char* end = buf + sizeof buf;
-  char* p = end;
-  int decimals = 4;
-  while (decimals > 1 && q % 10 == 0) {
-    q /= 10;
-    --decimals;
-  }
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + q % 10);
-    q /= 10;
-  }
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  if (raw < 0) *--p = '-';
-  const int n = static_cast<int>(end - p);
-  std::memmove(buf, p, static_cast<size_t>(n));
-  return n;
-}
-
-void AppendCurrencyJson(QString& out, Currency value) {
-  char buf[32];
-  out += QLatin1String(buf, CurrencyJsonDigits(value, buf));
-}
-
-}  // namespace
-
 QString CurrencyJsonNumber(Currency value) {
-  char buf[32];
-  return QString::fromLatin1(buf, CurrencyJsonDigits(value, buf));
+  QString s = value.ToText(4);
+  while (s.endsWith(u'0') && s.at(s.size() - 2) != u'.') s.chop(1);
+  return s;
 }
 
 QString ScoredRaceText(const TScoreRace& score) {
@@ -102,7 +62,7 @@ QString ScoredRaceText(const TScoreRace& score) {
     const bool timed = e.RaceTime >= 0;
     QString line = FormatText(
         QStringLiteral("%5s %5s  %-31s %10s %7s"),
-        {PlaceText(e), e.Racer->GetBib(), e.Racer->GetName(),
+        {TPlace{e.Place, e.Tie}.Text(), e.Racer->GetBib(), e.Racer->GetName(),
          timed ? RaceTimeText(score, e.RaceTime) : QString(), timed ? e.RacePoints.ToText(2) : QString()});
     while (line.endsWith(u' ')) line.chop(1);
     out += line + u'\n';
@@ -124,7 +84,7 @@ QString ScoredRaceJson(const TScoreRace& score, int raceId) {
   QString out;
   out.reserve(512 + 256 * static_cast<qsizetype>(score.EntryCount()));
   const auto key = [&out](const char* name) { out += QLatin1String(name); };
-  const auto number = [&out](Currency v) { AppendCurrencyJson(out, v); };
+  const auto number = [&out](Currency v) { out += CurrencyJsonNumber(v); };
   key("{\"race_id\": ");
   out += QString::number(raceId);
   key(", \"fvalue\": ");

@@ -70,6 +70,27 @@ std::optional<QString> TakeOption(QStringList& args, const QString& option) {
   return value;
 }
 
+int TakeIntOption(QStringList& args, const QString& option, int def, int low, int high, const QString& message) {
+  const std::optional<QString> text = TakeOption(args, option);
+  if (!text) return def;
+  const auto n = ParseInt(*text);
+  if (!n || *n < low || *n > high) {
+    throw ECliUsage{message.isEmpty()
+                        ? QStringLiteral("%1 must be a number from %2 to %3").arg(option).arg(low).arg(high)
+                        : message};
+  }
+  return static_cast<int>(*n);
+}
+
+QString TakeFile(QStringList& args) {
+  if (args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
+  for (const QString& a : args) {
+    if (a.startsWith(QLatin1String("--"))) throw ECliUsage{QStringLiteral("unknown option: ") + a};
+  }
+  if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
+  return args.takeFirst();
+}
+
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextStream* in) {
   QStringList args = argsIn;
   if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {

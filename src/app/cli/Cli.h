@@ -39,3 +39,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, QTextStr
 // Helpers for subcommands: take "--name value" or "--flag" out of the arguments.
 bool TakeFlag(QStringList& args, const QString& flag);
 std::optional<QString> TakeOption(QStringList& args, const QString& option);
+// The whole number of "--name value", def without the option; a value that is not a number
+// from low to high is a usage error with the given text ("--name must be a number from low to
+// high" when none is given).
+int TakeIntOption(QStringList& args, const QString& option, int def, int low, int high,
+                  const QString& message = {});
+// The one FILE argument left once the options are taken; anything else is a usage error.
+QString TakeFile(QStringList& args);

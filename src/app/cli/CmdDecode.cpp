@@ -57,11 +57,7 @@ ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
 namespace {
 
 int TakeChannel(QStringList& args, const QString& option, int current) {
-  const auto value = TakeOption(args, option);
-  if (!value) return current;
-  const auto ch = ParseInt(*value);
-  if (!ch || *ch < 0 || *ch > 255) throw ECliUsage{option + QStringLiteral(" needs a channel 0..255")};
-  return static_cast<int>(*ch);
+  return TakeIntOption(args, option, current, 0, 255, option + QStringLiteral(" needs a channel 0..255"));
 }
 
 // The lines of a capture: CR LF, CR or LF end a line.

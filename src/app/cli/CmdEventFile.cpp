@@ -11,15 +11,6 @@
 
 namespace {
 
-QString TakeFile(QStringList& args) {
-  if (args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
-  for (const QString& a : args) {
-    if (a.startsWith(QLatin1String("--"))) throw ECliUsage{QStringLiteral("unknown option: ") + a};
-  }
-  if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
-  return args.takeFirst();
-}
-
 QString GenderText(int gender) {
   return gender >= Women && gender <= Both ? GenderLetter(static_cast<TGender>(gender))
                                            : QString::number(gender);

@@ -87,11 +87,8 @@ class TListenPrompt : public IPrompt {
 };
 
 int TakeCount(QStringList& args) {
-  const auto value = TakeOption(args, QStringLiteral("--count"));
-  if (!value) return 0;
-  const auto n = ParseInt(*value);
-  if (!n || *n < 1 || *n > 1000000000) throw ECliUsage{QStringLiteral("--count needs a number of events")};
-  return static_cast<int>(*n);
+  return TakeIntOption(args, QStringLiteral("--count"), 0, 1, 1000000000,
+                       QStringLiteral("--count needs a number of events"));
 }
 
 double TakeSeconds(QStringList& args) {

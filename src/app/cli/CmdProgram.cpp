@@ -26,23 +26,11 @@ int CmdPaths(TCliContext& ctx) {
   return 0;
 }
 
-namespace {
-
-int TakeCount(QStringList& args, const QString& option, int def, int low, int high) {
-  const std::optional<QString> text = TakeOption(args, option);
-  if (!text) return def;
-  const auto n = ParseInt(*text);
-  if (!n || *n < low || *n > high)
-    throw ECliUsage{QStringLiteral("%1 must be a number from %2 to %3").arg(option).arg(low).arg(high)};
-  return static_cast<int>(*n);
-}
-
-}  // namespace
 
 int CmdDemo(TCliContext& ctx) {
   TDemoOptions options;
-  options.races = TakeCount(ctx.args, QStringLiteral("--races"), options.races, 1, kMaxDemoRaces);
-  options.racers = TakeCount(ctx.args, QStringLiteral("--racers"), options.racers, 0, kMaxDemoRacers);
+  options.races = TakeIntOption(ctx.args, QStringLiteral("--races"), options.races, 1, kMaxDemoRaces);
+  options.racers = TakeIntOption(ctx.args, QStringLiteral("--racers"), options.racers, 0, kMaxDemoRacers);
   const std::optional<QString> blank = TakeOption(ctx.args, QStringLiteral("--template"));
   if (ctx.args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
   if (ctx.args.size() > 1 || ctx.args.first().startsWith(QLatin1String("--")))

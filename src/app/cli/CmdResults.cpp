@@ -24,22 +24,13 @@ namespace {
 class TRaceDigitsScope {
  public:
   explicit TRaceDigitsScope(TRaceType type) {
-    const int digits = type == CrossCountry ? 1 : 2;
+    const int digits = RaceTypeTimeDigits(type);
     SetRunTimeDigitsHook([digits](int& d) { d = digits; });
   }
   ~TRaceDigitsScope() { ClearRunTimeDigitsHook(); }
   TRaceDigitsScope(const TRaceDigitsScope&) = delete;
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
 };
-
-QString TakeResultsFile(QStringList& args) {
-  if (args.isEmpty()) throw ECliUsage{QStringLiteral("missing FILE")};
-  for (const QString& a : args) {
-    if (a.startsWith(QLatin1String("--"))) throw ECliUsage{QStringLiteral("unknown option: ") + a};
-  }
-  if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
-  return args.takeFirst();
-}
 
 QString RaceIDList(const TSkiRacerDB& db) {
   QStringList ids;
@@ -72,7 +63,7 @@ int CmdResults(TCliContext& ctx) {
   const bool list = TakeFlag(ctx.args, QStringLiteral("--list"));
   const bool byClass = TakeFlag(ctx.args, QStringLiteral("--by-class"));
   const std::optional<QString> raceOption = TakeOption(ctx.args, QStringLiteral("--race"));
-  const QString path = TakeResultsFile(ctx.args);
+  const QString path = TakeFile(ctx.args);
   if (byClass && !list) throw ECliUsage{MsgText(TMsg::ResultsByClassNeedsList)};
   if (json && list) throw ECliUsage{MsgText(TMsg::ResultsListNoJson)};
   std::optional<int> raceID;
