@@ -39,11 +39,6 @@ std::filesystem::path FsPath(const QString& path) {
 #endif
 }
 
-bool SamePath(const QString& a, const QString& b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 std::optional<QString> MemVar(TSqliteConnection& db, const char* name) {
   return db.QueryText(u"SELECT MemVal FROM MemVars WHERE MemVar = ?", name);
 }
@@ -215,10 +210,7 @@ void UpgradeTo280(TSqliteConnection& db) {
   RebuildTable(db, QStringLiteral("RunData"), widenStates);
   RebuildTable(db, QStringLiteral("RacerStateMap"), widenStates);
   CreateGuardTriggers(db, QStringLiteral("RunData"));
-  db.Exec(
-      u"INSERT INTO RacerStateMap (StateID, RacerState, Value) SELECT ?1, ?2, ?3 "
-      u"WHERE NOT EXISTS (SELECT 1 FROM RacerStateMap WHERE StateID = ?1 OR RacerState = ?2)",
-      8, static_cast<int>(TRacerState::NPS), "NPS");
+  InsertRacerStateRows(db);  // the new NPS row; the others are there already
 
   if (!db.HasTable(QStringLiteral("TimingEventMap"))) {
     db.ExecScript(TableSql(QStringLiteral("TimingEventMap")));
@@ -519,4 +511,9 @@ TUpgradeResult UpgradeEventFile(TSqliteConnection& db) {
   }
   Prompt().Show(TMsgType::Information, FormatMsg(TMsg::SchemaUpgradeDone, {kEventFileProgram, path}));
   return TUpgradeResult::Upgraded;
+}
+
+bool SamePath(const QString& a, const QString& b) {
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }

@@ -36,6 +36,8 @@ struct TRaceListEntry {
 
 // "Blank.db3" beside the program.
 QString BlankTemplatePath();
+// Whether both names lead to the same existing file (links and relative parts resolved).
+bool SamePath(const QString& a, const QString& b);
 // The upgrade's copy: "_backup" before the ".db3" extension (appended when there is none).
 QString BackupFilePath(const QString& path);
 

@@ -29,11 +29,6 @@ QString gTemplatePath;
 TGateWaitHook gSharedWaitHook;
 TNetSplitProvider gNetSplit;
 
-bool SamePath(const QString& a, const QString& b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 // Marks a creation in progress for the length of a constructor.
 class TCreateGuard {
  public:
