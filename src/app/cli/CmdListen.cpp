@@ -151,7 +151,16 @@ int CmdListen(TCliContext& ctx) {
   if (port) timerB ? SetTimerBPortOverride(*port) : SetTimerPortOverride(*port);
   const QString portName = timerB ? GetTimerBPort(QString()) : GetTimerPort(QString());
 
-  std::unique_ptr<TBaseSerial> serial = CreateSerial(nullptr, nullptr, timerB);
+  // The raw lines' handler is the reader thread's, so it is in place before the thread starts.
+  const auto printRaw = [&](const QString& line) {
+    ctx.out << Stamp(QDateTime::currentDateTime()) << "  raw " << Quoted(line) << "\n";
+    ctx.out.flush();
+  };
+  std::unique_ptr<TBaseSerial> serial =
+      CreateSerial(nullptr, nullptr, timerB, [&](TSerial& sender, bool isScoreBd) {
+        if (raw && !isScoreBd) sender.TimerThread()->OnSyncString = printRaw;
+        sender.DfltCreateCallback(isScoreBd);
+      });
   if (!serial) return 1;
   const TTimerChannels channels = serial->Filter().Channels();
   QString splits;
@@ -183,12 +192,6 @@ int CmdListen(TCliContext& ctx) {
     rc = 1;
     loop.quit();
   };
-  if (raw)
-    if (TSerialThread* thread = dynamic_cast<TSerial&>(*serial).TimerThread())
-      thread->OnSyncString = [&](const QString& line) {
-        ctx.out << Stamp(QDateTime::currentDateTime()) << "  raw " << Quoted(line) << "\n";
-        ctx.out.flush();
-      };
 
   TInterruptScope interrupts;
   QTimer watch;

@@ -68,6 +68,7 @@ const QString RecentFiles = QStringLiteral("Recent Files");
 namespace SetupDialog {
 const QString Section = QStringLiteral("Setup Dialog");
 const QString NoPort = QStringLiteral("None");
+const QString TrainingPort = QStringLiteral("Training");
 const TStringSetting Timer{Section, QStringLiteral("Timer"), QStringLiteral("Alge S4")};
 const TStringSetting TimerB{Section, QStringLiteral("Timer B"), {}};
 const TStringSetting TimerPort{Section, QStringLiteral("Timer Port"), {}};

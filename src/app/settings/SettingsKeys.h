@@ -82,6 +82,8 @@ extern const TBoolSetting DisplayForerunnerTime;
 extern const TBoolSetting OneScoreboard;
 // The port value that means "not connected".
 extern const QString NoPort;
+// The port value of the network training link in place of the timer.
+extern const QString TrainingPort;
 }  // namespace SetupDialog
 
 // Sections named after a timer or scoreboard model hold its serial settings and channels; their

@@ -88,9 +88,9 @@ TTimingEvent DecodeEventLine(const QString& line, const TFieldLengths& lengths) 
     }
     if (line[0] == QLatin1Char('F')) return SeqEvent(TTimingEventKind::FalseSplit, sequence, splitNum);
   }
-  if (line.contains(QLatin1String("ERR: "))) {
+  if (const qsizetype at = line.indexOf(QLatin1String("ERR: ")); at >= 0) {
     e.kind = TTimingEventKind::Error;
-    e.message = line.mid(5);
+    e.message = line.mid(at + 5);
     return e;
   }
   e.kind = TTimingEventKind::Unknown;

@@ -69,7 +69,7 @@ IPortSettingsFrame* TPortSettings::ShownFrame() const {
 }
 
 QString TPortSettings::GetSectionName() const {
-  return fPortConfig.pcrSecondary ? fPortConfig.pcrName + QStringLiteral(" B") : fPortConfig.pcrName;
+  return fPortConfig.pcrSecondary ? Device::TimerBSection(fPortConfig.pcrName) : fPortConfig.pcrName;
 }
 
 int TPortSettings::GetBaudRate(bool useDefault) const {

@@ -154,7 +154,7 @@ QString GetTimerPort(const QString& def) {
   if (!gTimerPortOverride.isEmpty())
     port = gTimerPortOverride;
   else if (gTrainingMode)
-    port = QStringLiteral("Training");
+    port = SetupDialog::TrainingPort;
   return port.trimmed();
 }
 

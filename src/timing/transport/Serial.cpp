@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/settings/SettingsKeys.h"
 #include "common/Assert.h"
 #include "common/Messages.h"
 #include "common/Prompt.h"
@@ -196,11 +197,11 @@ std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* 
                                           TCreateSerialCallback callback,
                                           TScoreboardQueue::TClock scoreboardClock) {
   const QString port = timerB ? GetTimerBPort(QString()) : GetTimerPort(QString());
-  if (port.isEmpty() || port.startsWith(QLatin1String("None"), Qt::CaseInsensitive)) {
+  if (port.isEmpty() || port.startsWith(Settings::SetupDialog::NoPort, Qt::CaseInsensitive)) {
     Prompt().Show(TMsgType::Error, MsgText(TMsg::NoSerialPortSpecified));
     return nullptr;
   }
-  if (port.compare(QLatin1String("Training"), Qt::CaseInsensitive) == 0)
+  if (port.compare(Settings::SetupDialog::TrainingPort, Qt::CaseInsensitive) == 0)
     throw ESerialError(TMsg::TrainingLinkNotAvailable);
   const bool usb = port.startsWith(QLatin1String("Timy"));
   try {

@@ -66,7 +66,9 @@ TEST(Dispatch, EveryFilterMessageIsAnError) {
   }
   // Whatever words a message holds.
   EXPECT_EQ(DecodeEventLine("ERR: TA 00012 SZ ", kS4).kind, K::Error);
-  EXPECT_EQ(DecodeEventLine("x ERR: y", kS4).kind, K::Error);
+  const TTimingEvent inside = DecodeEventLine("x ERR: y", kS4);
+  EXPECT_EQ(inside.kind, K::Error);
+  EXPECT_EQ(inside.message, "y");
 }
 
 TEST(Dispatch, RaisesTheHandlersAndFillsTheTimeLists) {
