@@ -37,6 +37,7 @@
 #include "scoring/RacerRows.h"
 #include "scoring/ResultRanking.h"
 #include "scoring/startorder/ClassOrder.h"
+#include "scoring/startorder/widgets/GridRacerRows.h"
 #include "ui/MessageBoxPrompt.h"
 #include "ui/StringRowGrid.h"
 
@@ -75,19 +76,6 @@ double PointsOfCell(const QString& cell, double fallback) {
 TStringRowModel::TRow ToRow(const QStringList& cells) {
   return TStringRowModel::TRow(cells.begin(), cells.end());
 }
-
-// The grid's texts as the result and class comparisons read them.
-class TGridRows : public IRacerRows {
- public:
-  TGridRows(const TStringRowGrid& grid, TRaceType raceType) : fGrid(grid), fRaceType(raceType) {}
-  TRaceType RaceType() const override { return fRaceType; }
-  int RowCount() const override { return fGrid.RowCount(); }
-  QString Cell(int col, int row) const override { return fGrid.Cell(col, row); }
-
- private:
-  const TStringRowGrid& fGrid;
-  TRaceType fRaceType;
-};
 
 // Run cells that hold a state word (DNF, DSQ, ...) instead of a time stand out in red, so a
 // result list reads at a glance.
@@ -617,7 +605,7 @@ void TSkiRacerForm::SetSortColumn(int col) {
 
 void TSkiRacerForm::SortByColumn(int col) {
   if (RacerCount() < 2 || col < 0 || col >= fGrid->ColCount()) return;
-  const TGridRows rows(*fGrid, fRaceType);
+  const TGridRacerRows rows(fGrid->Model(), fRaceType);
   if (col == rgcStartNum || col == rgcBib || col == rgcYOB) {
     fGrid->IntegerSort(col);
   } else if (col == fRacePtsCol || col == rgcSeedPts) {
