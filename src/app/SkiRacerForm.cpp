@@ -843,8 +843,15 @@ void TSkiRacerForm::RefreshRacePoints() {
 void TSkiRacerForm::LayoutGrid(bool refill) {
   const int runs = RaceTypeRuns(fRaceType);
   const int cols = RacerGridColCount(runs);
-  if (fRaceType == fLastRaceType && fGrid->ColCount() == cols) return;
+  if (fRaceType == fLastRaceType && fGrid->ColCount() == cols) {
+    // Same columns; the ID and seed points cells follow the level, FIS or national.
+    if (fRaceLevel == fLastRaceLevel) return;
+    fLastRaceLevel = fRaceLevel;
+    if (refill && fFileIsOpen && RacerCount() > 0) RefillRows();
+    return;
+  }
   fLastRaceType = fRaceType;
+  fLastRaceLevel = fRaceLevel;
   fNumberOfRuns = runs;
   fRacePtsCol = RacePointsCol(runs);
   fGrid->SetColCount(cols);

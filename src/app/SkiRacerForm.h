@@ -185,6 +185,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   int fFValue = 0;
   bool fInImport = false;
   TRaceType fLastRaceType = OneRunGS;
+  TRaceLevel fLastRaceLevel = rlUSSA;  // of the rows' ID and seed points cells
   bool fLoadingRacer = false;
   QString fNewFileName;
   bool fNewMode = false;

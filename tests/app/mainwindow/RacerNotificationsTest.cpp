@@ -226,3 +226,29 @@ TEST_F(MainWindowNotifications, AFailureOutsideACommandClosesTheViewAndTellsLate
 }
 
 }  // namespace
+
+namespace {
+
+// The ID and seed points cells follow the level: national numbers and points for a USSA race,
+// FIS ones for every other level, without a change of the columns.
+TEST_F(MainWindowNotifications, ChangingTheLevelRewritesTheIDAndSeedPoints) {
+  TFakeRacer& r = *Cup().FindRacer(1, "12");
+  r.rec.SetFISNum(QStringLiteral("6530012"));
+  r.rec.srFISPoints.fill(12.5);
+  r.rec.srUSSAPoints.fill(40);
+  OpenCup();
+  ASSERT_GE(RowOfBib("12"), 0);
+  EXPECT_EQ(Cell(2, RowOfBib("12")), "E12");
+  EXPECT_EQ(Cell(9, RowOfBib("12")), "40.00");
+
+  TSkiRaceInfoRecord info = Cup().Current().info.friRaceInfo;
+  info.SetRaceLevel(RaceLevelName(rlWorldCup));
+  Cup().Current().info.friRaceInfo = info;
+  fForm->RaceInfoChanged(info, 1010);
+  ASSERT_GE(RowOfBib("12"), 0);
+  EXPECT_EQ(Cell(2, RowOfBib("12")), "6530012");
+  EXPECT_EQ(Cell(9, RowOfBib("12")), "12.50");
+  EXPECT_EQ(Cell(13, RowOfBib("12")), "8.35");  // race points unchanged
+}
+
+}  // namespace
