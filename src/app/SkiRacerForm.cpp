@@ -56,10 +56,6 @@ const char* const kColumnSamples[] = {"9999 *",   "99999",    "E6543210", "2050"
                                       "F",        "USA",      "XXXXX",    "",      "999.99",
                                       "10:00.00", "10:00.00", "10:00.00", "999.99"};
 
-bool IsLoadState(TRaceState s) {
-  return s == rsLoadRun1 || s == rsLoadRun2;
-}
-
 // The number at the start of a "St #" cell ("12 *" is 12); -1 when there is none.
 int StartNumberOfCell(const QString& cell) {
   const int blank = cell.indexOf(QLatin1Char(' '));

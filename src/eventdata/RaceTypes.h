@@ -78,6 +78,10 @@ constexpr bool IsUSSALevel(TRaceLevel level) {
 
 // The run (1 or 2) a race state belongs to.
 int RaceStateRun(TRaceState state);
+// Whether the race is being loaded for a run (rsLoadRun1, rsLoadRun2), not yet timed.
+inline bool IsLoadState(TRaceState state) {
+  return state == rsLoadRun1 || state == rsLoadRun2;
+}
 // The state of the same run as state: its load state when no racer of the run has started
 // (startedRacers == 0, counting racers neither DNS nor DNQ), its run state otherwise.
 TRaceState RunRaceState(TRaceState state, int startedRacers);

@@ -58,14 +58,19 @@ void TRacerRowTable::Reorder(const std::vector<int>& order) {
   fRows = std::move(rows);
 }
 
+QString StartNumberText(const TSkiRacerRecord& racer, int raceRun) {
+  GL_ASSERT(raceRun == 1 || raceRun == 2);
+  QString s = QString::number(racer.srStartNums[raceRun - 1]);
+  if (racer.srSnowSeed && raceRun == 1) s += QStringLiteral(" *");
+  return s;
+}
+
 QStringList RacerRowTexts(const TSkiRacerRecord& racer, TRaceType raceType, bool fisLevel, int run) {
   GL_ASSERT(run == 1 || run == 2);
   GL_ASSERT(racer.srRunTime != nullptr);
   TRunTime& times = *racer.srRunTime;
   const bool jump = raceType == Jump;
-  QString startNum = QString::number(racer.srStartNums[run - 1]);
-  if (racer.srSnowSeed && run == 1) startNum += QStringLiteral(" *");
-  QStringList row = {startNum,
+  QStringList row = {StartNumberText(racer, run),
                      racer.GetBib(),
                      fisLevel ? racer.GetFISNum() : racer.GetUSSANum(),
                      racer.srYearOfBirth >= 1900 ? QString::number(racer.srYearOfBirth) : QString(),

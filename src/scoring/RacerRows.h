@@ -33,6 +33,9 @@ constexpr int Run2 = 11;   // two runs only
 constexpr int Total = 12;  // two runs only
 }  // namespace RacerCol
 
+// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1.
+QString StartNumberText(const TSkiRacerRecord& racer, int raceRun);
+
 // The race points column (13 for two runs, 11 for one) and the number of columns.
 int RacePtsColumn(int runs);
 int RacerColumnCount(int runs);

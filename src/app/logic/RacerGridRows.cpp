@@ -13,10 +13,6 @@ namespace {
 constexpr int kWidths2[] = {35, 35, 60, 35, 35, 45, 40, 50, 190, 55, 50, 50, 50, 55};
 constexpr int kWidths1[] = {35, 35, 60, 35, 35, 45, 40, 50, 190, 55, 50, 55};
 
-bool IsLoadState(TRaceState s) {
-  return s == rsLoadRun1 || s == rsLoadRun2;
-}
-
 }  // namespace
 
 int RacerGridColCount(int runs) {
@@ -40,13 +36,6 @@ std::vector<int> RacerGridWidths(int runs, int mh, int dh) {
     for (int& x : w) x = static_cast<int>((static_cast<long long>(x) * mh + dh / 2) / dh);
   }
   return w;
-}
-
-QString StartNumberText(const TSkiRacerRecord& racer, int raceRun) {
-  GL_ASSERT(raceRun == 1 || raceRun == 2);
-  QString s = QString::number(racer.srStartNums[raceRun - 1]);
-  if (racer.srSnowSeed && raceRun == 1) s += QStringLiteral(" *");
-  return s;
 }
 
 QStringList RacerRowCells(const TSkiRacerRecord& racer, const TRowContext& ctx) {

@@ -11,22 +11,23 @@
 #include "eventdata/DateTime.h"
 #include "eventdata/Enums.h"
 #include "eventdata/Records.h"
+#include "scoring/RacerRows.h"
 
-// Columns of the racer grid (RacerCol of the scoring's racer rows).
+// Columns of the racer grid: the scoring's racer rows.
 enum TRacerGridCol {
-  rgcStartNum = 0,
-  rgcBib = 1,
-  rgcID = 2,
-  rgcYOB = 3,
-  rgcClass = 4,
-  rgcGender = 5,
-  rgcNation = 6,
-  rgcTeam = 7,
-  rgcName = 8,
-  rgcSeedPts = 9,
-  rgcRun1 = 10,
-  rgcRun2 = 11,  // race points in a one-run race
-  rgcComb = 12,
+  rgcStartNum = RacerCol::StartNum,
+  rgcBib = RacerCol::Bib,
+  rgcID = RacerCol::IDNum,
+  rgcYOB = RacerCol::YOB,
+  rgcClass = RacerCol::AgeClass,
+  rgcGender = RacerCol::Gender,
+  rgcNation = RacerCol::Nation,
+  rgcTeam = RacerCol::Team,
+  rgcName = RacerCol::Name,
+  rgcSeedPts = RacerCol::SeedPts,
+  rgcRun1 = RacerCol::Run1,
+  rgcRun2 = RacerCol::Run2,  // race points in a one-run race
+  rgcComb = RacerCol::Total,
 };
 
 // 14 columns for two runs (race points in 13), 12 for one run (race points in 11).
@@ -44,8 +45,6 @@ struct TRowContext {
   int raceRun = 1;  // run whose start numbers the "St #" column shows
 };
 
-// "St #": the racer's start number of the run, with " *" for a snow-seeded racer in run 1.
-QString StartNumberText(const TSkiRacerRecord& racer, int raceRun);
 // The cells of a racer's row (the racer grid texts of the scoring, which the reports and the
 // result comparisons read too); the race points cell is blank (see RacePointsText). The
 // racer's run times must be set.
