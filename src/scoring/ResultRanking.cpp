@@ -5,7 +5,7 @@
 #include "eventdata/RaceTypes.h"
 #include "eventdata/TimeClass.h"
 #include "scoring/RacerRows.h"
-#include "scoring/RowSort.h"
+#include "common/RowSort.h"
 #include "scoring/startorder/ClassOrder.h"
 
 namespace {

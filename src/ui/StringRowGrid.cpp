@@ -89,7 +89,7 @@ void TStringRowGrid::SortRows(Compare compare) {
   TBusyCursor busy(fShowHourGlass);
   std::vector<int> order = positions;
   SortRowNumbers(order, fDirection, compare);
-  fModel->Reorder(positions, order);
+  if (order != positions) fModel->Reorder(positions, order);  // a sorted grid stays as it is
 }
 
 void TStringRowGrid::Sort(int col) {

@@ -6,7 +6,7 @@
 #include "app/settings/IniPersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
 #include "eventdata/RaceTypes.h"
-#include "scoring/RowSort.h"
+#include "common/RowSort.h"
 #include "scoring/startorder/ClassOrder.h"
 
 using namespace ranking_test;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "scoring/RacerRows.h"
-#include "scoring/RowSort.h"
+#include "common/RowSort.h"
 
 namespace {
 

@@ -9,14 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-enum TSortDirection { sdAscending, sdDescending };
+#include "common/RowSort.h"
 
-// One row to sort: its number before sorting and the text of its sort column.
-struct RowSortItem {
-  int RowNum;
-  QString ColValue;
-};
-using TSortList = std::vector<RowSortItem>;
+enum TSortDirection { sdAscending, sdDescending };
 
 // The integer in front of the first blank of a cell ("12 x" gives 12); 0 when that part is
 // not a number.
@@ -24,14 +19,11 @@ int64_t IntegerSortKey(QStringView cell);
 
 // Sorts row numbers by a three-way comparison of two row numbers (negative, 0, positive),
 // negated for descending; ties go by row number, always ascending. The comparison need not
-// be consistent: the sort stays within bounds whatever it answers.
+// be consistent (result texts within the tie tolerance): the sort stays within bounds
+// whatever it answers.
 template <class Compare>
 void SortRowNumbers(std::vector<int>& rows, TSortDirection direction, Compare compare) {
-  std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-    const int c = compare(a, b);
-    if (c != 0) return direction == sdDescending ? c > 0 : c < 0;
-    return a < b;
-  });
+  SortRowPositions(rows, compare, direction == sdDescending);
 }
 
 // The text order of the grid's plain sort.
