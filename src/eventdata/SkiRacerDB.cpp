@@ -99,6 +99,14 @@ void UpdateChangedColumns(TEventConnection& conn, const char* table, const char*
 
 TCachedStatement::TCachedStatement(TEventConnection& conn, const QString& sql) {
   auto it = conn.statements.find(sql);
+  if (it == conn.statements.end() && conn.statements.size() >= TEventConnection::kMaxCached) {
+    auto oldest = conn.statements.end();
+    for (auto c = conn.statements.begin(); c != conn.statements.end(); ++c) {
+      if (!c->second->busy && (oldest == conn.statements.end() || c->second->lastUse < oldest->second->lastUse))
+        oldest = c;
+    }
+    if (oldest != conn.statements.end()) conn.statements.erase(oldest);
+  }
   if (it == conn.statements.end() && conn.statements.size() < TEventConnection::kMaxCached) {
     it =
         conn.statements.emplace(sql, std::make_unique<TEventConnection::TCached>(conn.db.Prepare(sql))).first;
@@ -106,6 +114,7 @@ TCachedStatement::TCachedStatement(TEventConnection& conn, const QString& sql) {
   if (it != conn.statements.end() && !it->second->busy) {
     fEntry = it->second.get();
     fEntry->busy = true;
+    fEntry->lastUse = ++conn.useClock;
     fSt = &fEntry->st;
   } else {
     fOwn.emplace(conn.db.Prepare(sql));

@@ -14,6 +14,7 @@ struct TEventConnection {
     explicit TCached(TSqliteStatement statement) : st(std::move(statement)) {}
     TSqliteStatement st;
     bool busy = false;
+    uint64_t lastUse = 0;  // of useClock
   };
   static constexpr size_t kMaxCached = 64;
 
@@ -26,7 +27,10 @@ struct TEventConnection {
   // Statements prepared once and used again by later calls (the finish path would spend
   // more on preparing than on writing). Each is reset as soon as its user is done, so none
   // stays open between calls. Destroyed before the connection.
+  // When it is full, the statement unused longest makes room, so the texts of one-off
+  // updates (a race-information save's changed columns) never crowd out the finish path's.
   std::unordered_map<QString, std::unique_ptr<TCached>> statements;
+  uint64_t useClock = 0;
 
   const void* GateKey() const { return db.Handle(); }
   // Finalizes the kept statements, then closes the connection.
