@@ -11,11 +11,6 @@
 
 namespace {
 
-// TDateTime 0 is 30 Dec 1899.
-QDate DateTimeEpoch() {
-  return QDate(1899, 12, 30);
-}
-
 // Comparisons of floats with their bounds allow for the last bits of a computed value.
 constexpr double kTimeTolerance = 0.5 / 86400000000.0;  // half a microsecond in days
 constexpr double kFloatTolerance = 1e-9;
@@ -526,14 +521,6 @@ bool IsValidBibText(QStringView text) {
 bool IsValidGateText(QStringView text) {
   const auto n = ParseInt(text);
   return n && *n >= 1 && *n <= 99;
-}
-
-TDateTime DateToDateTime(QDate date) {
-  return static_cast<TDateTime>(DateTimeEpoch().daysTo(date));
-}
-
-QDate DateTimeToDate(TDateTime value) {
-  return DateTimeEpoch().addDays(static_cast<qint64>(std::floor(value)));
 }
 
 const TFieldMap& RaceInfoMap() {

@@ -56,10 +56,6 @@ bool IsValidGateText(QStringView text);
 // A value as it goes to or comes from a column: NULL, integer, real or text.
 using TDbValue = std::variant<std::monostate, int64_t, double, QString>;
 
-// Dates: TDateTime counts days from 30 Dec 1899.
-TDateTime DateToDateTime(QDate date);
-QDate DateTimeToDate(TDateTime value);
-
 // One column.
 struct TFieldMapRecord {
   const char* fmrName = "";

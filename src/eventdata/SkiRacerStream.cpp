@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "common/Prompt.h"
 #include "eventdata/EventFile.h"
+#include "eventdata/Schema.h"
 #include "eventdata/TimeClass.h"
 
 namespace {
@@ -310,9 +311,9 @@ void TSkiRacerStream::ReleaseInstance(TSkiRacerStream* handle) {
 
 bool TSkiRacerStream::CheckFileVersion(const QString& fileName) {
   TSqliteConnection db = OpenEventFile(fileName);
-  if (ReadEventFileFormat(db).version == sfv3s20) return true;
+  if (!ReadEventFileFormat(db).NeedsUpgrade()) return true;
   const TAnswer a = Prompt().Ask(TMsgType::Confirmation,
-                                 FormatMsg(TMsg::RacerListOldVersion, {QStringLiteral("Gatelog"), fileName}),
+                                 FormatMsg(TMsg::RacerListOldVersion, {QString::fromLatin1(kEventFileProgram), fileName}),
                                  TButtons::OKCancel);
   if (a != TAnswer::OK) return false;
   return UpgradeEventFile(db) != TUpgradeResult::Cancelled;

@@ -15,9 +15,6 @@ namespace {
 
 constexpr double kCurrencyScale = 10000.0;
 
-// Day 0 of TDateTime.
-const QDate kDayZero(1899, 12, 30);
-
 QString NameOf(const QObject* o) {
   return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
@@ -54,11 +51,11 @@ const char* KindName(int kind, bool asText) {
 
 QDateTime ToQDateTime(TDateTime v) {
   const qint64 ms = std::llround(v * kMsPerDay);
-  return QDateTime(kDayZero, QTime(0, 0)).addMSecs(ms);
+  return QDateTime(DateTimeEpoch(), QTime(0, 0)).addMSecs(ms);
 }
 
 TDateTime FromQDateTime(const QDateTime& dt) {
-  return QDateTime(kDayZero, QTime(0, 0)).msecsTo(dt) / kMsPerDay;
+  return QDateTime(DateTimeEpoch(), QTime(0, 0)).msecsTo(dt) / kMsPerDay;
 }
 
 }  // namespace
@@ -279,7 +276,7 @@ void TDateControlLink::FromControl() {
     case QMetaType::Double: *fValPtr = v.toDouble(); break;
     case QMetaType::QDate: {
       const QDate d = v.toDate();
-      *fValPtr = d.isValid() ? static_cast<TDateTime>(kDayZero.daysTo(d)) : NoTime;
+      *fValPtr = d.isValid() ? DateToDateTime(d) : NoTime;
       break;
     }
     case QMetaType::QTime: {

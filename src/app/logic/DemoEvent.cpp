@@ -109,7 +109,7 @@ std::vector<TDemoRace> MakeDemoEvent(const TDemoOptions& options) {
     r.riRunOrder = roReverse;
     r.riBibboSeed = 15;
     r.riRaceType = kind.type;
-    r.riRaceDate = QDate(1899, 12, 30).daysTo(options.firstDate.addDays(ri / 2));
+    r.riRaceDate = DateToDateTime(options.firstDate.addDays(ri / 2));
     r.riRaceGender = kind.gender;
     r.SetUSSACode(QStringLiteral("U%1").arg(1100 + ri));
     r.SetFISCode(QStringLiteral("%1").arg(5100 + ri));
