@@ -9,11 +9,11 @@
 
 #include <cstdio>
 
+#include "app/AppIdentity.h"
 #include "app/EventFilesDb.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppStartup.h"
 #include "common/Format.h"
-#include "common/Messages.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ int Usage() {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   InitNumericLocale();
-  QApplication::setApplicationName(MsgText(TMsg::MwProductName));
-  QApplication::setApplicationDisplayName(MsgText(TMsg::AppTitle));
+  SetApplicationIdentity();
 
   QStringList args = QApplication::arguments().mid(1);
   int style = -1;

@@ -2,20 +2,18 @@
 
 #include <QApplication>
 
+#include "app/AppIdentity.h"
 #include "app/EventFilesDb.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppStartup.h"
 #include "common/Format.h"
-#include "common/Messages.h"
 #include "common/Prompt.h"
 #include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   InitNumericLocale();
-  QApplication::setApplicationName(MsgText(TMsg::MwProductName));
-  QApplication::setApplicationDisplayName(MsgText(TMsg::AppTitle));
-  QApplication::setApplicationVersion(MsgText(TMsg::MwVersionText));
+  SetApplicationIdentity();
 
   TMessageBoxPrompt prompt;
   TScopedPrompt installedPrompt(prompt);
