@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "eventdata/EventFile.h"
+#include "eventdata/SkiRacerDB.h"
 
 TStartupEnvironment ProcessStartupEnvironment() {
   TStartupEnvironment env;
@@ -27,6 +28,7 @@ TStartedProgram StartProgram(const TStartupEnvironment& env) {
   config.reportSettingsFile = files.reportSettingsFile;
   config.networkTimer = ReadNetworkTimer(env.tcpPortText, env.args);
   config.blankTemplate = QDir(config.folders.programFolder).filePath(QStringLiteral("Blank.db3"));
+  TSkiRacerDB::SetTemplatePath(config.blankTemplate);  // new event files are made from it
 
   started.store = std::make_unique<TIniPersistenceServer>(files.settingsFile);
   SetPersistenceServer(started.store.get());

@@ -6,6 +6,7 @@
 
 #include "app/logic/AppStartup.h"
 #include "app/settings/PersistenceServer.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST_F(AppStartupTest, MakesFoldersStartsTheStoreAndInstallsTheConfiguration) {
   EXPECT_EQ(c.settingsFile, fDir.filePath("config/Gatelog/Gatelog.ini"));
   EXPECT_EQ(c.reportSettingsFile, fDir.filePath("config/Gatelog/Report.ini"));
   EXPECT_EQ(c.blankTemplate, fDir.filePath("bin/Blank.db3"));
+  EXPECT_EQ(TSkiRacerDB::TemplatePath(), c.blankTemplate);  // what new event files are made from
   EXPECT_EQ(c.networkTimer.port, 2100);
   EXPECT_TRUE(c.networkTimer.training);
   EXPECT_EQ(p.args.eventFile, fDir.filePath("Race.db3"));
