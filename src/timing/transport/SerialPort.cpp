@@ -167,12 +167,17 @@ void TSerialPort::SendString(const QByteArray& data) {
   // Each wait writes what the port takes at the moment: wait until all has gone.
   const QDeadlineTimer deadline(fDeadlockTimeout);
   while (fPort->bytesToWrite() > 0) {
+    if (fStopCheck && fStopCheck()) return;
     const qint64 remaining = deadline.remainingTime();
-    if (remaining <= 0 || !fPort->waitForBytesWritten(static_cast<int>(remaining))) {
-      const auto e = fPort->error();
-      fLastError = e == QSerialPort::NoError || e == QSerialPort::TimeoutError ? kErrTimeout : MapError(e);
+    if (remaining <= 0) {
+      fLastError = kErrTimeout;
       return;
     }
+    if (fPort->waitForBytesWritten(static_cast<int>(std::min<qint64>(remaining, kWaitSliceMs)))) continue;
+    const auto e = fPort->error();
+    if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError) continue;  // the next slice
+    fLastError = MapError(e);
+    return;
   }
 }
 

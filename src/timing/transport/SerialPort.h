@@ -66,6 +66,9 @@ class TSerialPort {
   void SetDeadlockTimeout(int ms) { fDeadlockTimeout = ms; }
   // Checked while a receive waits; true ends the wait at once (as a timeout).
   void SetBreakCheck(std::function<bool()> check) { fBreakCheck = std::move(check); }
+  // Checked while a send waits for the port; true gives the send up at once, without an
+  // error (the thread that sends is being stopped).
+  void SetStopCheck(std::function<bool()> check) { fStopCheck = std::move(check); }
   // Hands the port to the thread that will use it from now on (call on the current one).
   void MoveToThread(QThread* thread);
 
@@ -81,6 +84,7 @@ class TSerialPort {
   int fLastError = 0;
   int fDeadlockTimeout = 5000;
   std::function<bool()> fBreakCheck;
+  std::function<bool()> fStopCheck;
 };
 
 // The serial ports of the machine, sorted by name (numbers in names in numeric order): the

@@ -122,6 +122,8 @@ void TSerialThread::run() {
 void TSerialThread::Execute() {
   TSerialPort& port = *fSerial;
   port.SetBreakCheck([this] { return isInterruptionRequested() || fWake.exchange(false); });
+  // A send to a port that does not drain must not hold up whoever stops the thread.
+  port.SetStopCheck([this] { return isInterruptionRequested(); });
   bool lineCutReported = false;
   QString pending;
   while (!isInterruptionRequested()) {

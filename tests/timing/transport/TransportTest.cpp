@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 #include "PtyPair.h"
@@ -516,6 +517,28 @@ TEST_F(TransportTest, ASendThatTimesOutEndsTheReaderThread) {
   EXPECT_EQ(thread->ErrMsg(), message);
   EXPECT_EQ(Told(), QStringList{message});
   EXPECT_EQ(thread->ReturnValue(), 0);
+}
+
+// Stopping a thread whose send waits on a port that never drains returns at once, not after
+// the send timeout: the main thread waits for the stop.
+TEST_F(TransportTest, StoppingAThreadGivesUpItsSend) {
+  TPtyPair pty;  // its device side never reads
+  ASSERT_TRUE(pty.Ok()) << pty.Error().toStdString();
+  auto thread = std::make_unique<TSerialThread>();
+  thread->Connect(pty.PortA(), 9600, 8, 'N', 0, false, false);
+  constexpr int kLongSendTimeoutMs = 60000;
+  thread->SetSendTimeout(kLongSendTimeoutMs);
+  std::atomic<int> asked{0};
+  thread->OnCheck4Data = [&] { return ++asked == 1 ? QString(256 * 1024, QLatin1Char('x')) : QString(); };
+  thread->Start();
+  ASSERT_TRUE(WaitFor([&] { return asked.load() > 0; }, 3000));
+  Spin(200);  // the send is waiting for the port now
+  bool terminated = false;
+  QElapsedTimer stopping;
+  stopping.start();
+  TSerialThread::KillThread(thread, terminated);
+  EXPECT_TRUE(terminated);
+  EXPECT_LT(stopping.elapsed(), kLongSendTimeoutMs / 2);
 }
 
 TEST_F(TransportTest, KillThreadAndTheConnectFormThatFreesOnFailure) {
