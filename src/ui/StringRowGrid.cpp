@@ -145,13 +145,26 @@ void TStringRowGrid::SelectRows(int top, int bottom) {
 }
 
 void TStringRowGrid::SetSelectionColor(const QColor& color) {
+  fSelectionColorsSet = true;
   fSelectionColor = color;
   ApplySelectionColors();
 }
 
 void TStringRowGrid::SetSelFontColor(const QColor& color) {
+  fSelectionColorsSet = true;
   fSelFontColor = color;
   ApplySelectionColors();
+}
+
+bool TStringRowGrid::event(QEvent* event) {
+  // A new application palette (the Style menu) brings its own selection colours.
+  if (event->type() == QEvent::ApplicationPaletteChange && !fSelectionColorsSet) {
+    const QPalette app = QApplication::palette(this);
+    fSelectionColor = app.color(QPalette::Active, QPalette::Highlight);
+    fSelFontColor = app.color(QPalette::Active, QPalette::HighlightedText);
+    ApplySelectionColors();
+  }
+  return QTableView::event(event);
 }
 
 void TStringRowGrid::ApplySelectionColors() {

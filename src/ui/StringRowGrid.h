@@ -85,6 +85,9 @@ class TStringRowGrid : public QTableView {
   // one listening the grid sorts the column as text itself.
   void ColumnSort(int col);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void HeaderClicked(int col);
   template <class Compare>
@@ -100,5 +103,6 @@ class TStringRowGrid : public QTableView {
   bool fShowHourGlass = true;
   QColor fSelectionColor;
   QColor fSelFontColor;
+  bool fSelectionColorsSet = false;  // by the owner; otherwise they follow the application's
   std::function<void(int)> fFixedCellClick;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -142,4 +143,23 @@ TEST_F(StringRowGridTest, SelectionColours) {
   grid.SetSelFontColor(Qt::white);
   EXPECT_EQ(grid.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(128, 0, 0));
   EXPECT_EQ(grid.palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));
+}
+
+// Until the owner sets them, the selection colours follow the application's palette (a new
+// style), the same whether or not the grid has the focus; colours the owner set stay.
+TEST_F(StringRowGridTest, SelectionColoursFollowANewApplicationPalette) {
+  const QPalette before = QApplication::palette();
+  QPalette themed = before;
+  themed.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 90, 0));
+  themed.setColor(QPalette::Active, QPalette::HighlightedText, QColor(250, 250, 0));
+  QApplication::setPalette(themed);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.palette().color(QPalette::Active, QPalette::Highlight), QColor(0, 90, 0));
+  EXPECT_EQ(grid.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(0, 90, 0));
+  EXPECT_EQ(grid.palette().color(QPalette::Inactive, QPalette::HighlightedText), QColor(250, 250, 0));
+
+  grid.SetSelectionColor(QColor(128, 0, 0));
+  QApplication::setPalette(before);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(128, 0, 0));
 }
