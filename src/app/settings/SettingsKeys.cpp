@@ -200,6 +200,11 @@ const QString CustomReportList = QStringLiteral("Custom Report List");
 
 namespace RemoteSite {
 const QString Section = QStringLiteral("Remote Site Configuration");
+const TStringSetting Server{Section, QStringLiteral("Server"), QStringLiteral("racepodex.com")};
+const TIntegerSetting Port{Section, QStringLiteral("Port"), 5432, 1, 65535};
+const TStringSetting Database{Section, QStringLiteral("Database"), QStringLiteral("racepodex")};
+const TStringSetting User{Section, QStringLiteral("User"), QStringLiteral("gatelog")};
+const TStringSetting CAFile{Section, QStringLiteral("CA File"), {}};
 const TStringSetting LocalServer{Section, QStringLiteral("Local Server"), {}};
 }  // namespace RemoteSite
 

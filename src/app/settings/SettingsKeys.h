@@ -192,8 +192,16 @@ extern const TStringSetting ReportImportDirectory;
 // List section of the installed custom reports (file names).
 extern const QString CustomReportList;
 
+// The live-results server. The password is not a setting: it lives in a file of its own
+// beside the settings file, readable by its owner only (see liveresults/RemoteSiteConfig.h).
 namespace RemoteSite {
 extern const QString Section;  // "Remote Site Configuration"
+extern const TStringSetting Server;
+extern const TIntegerSetting Port;  // 5432
+extern const TStringSetting Database;
+extern const TStringSetting User;
+extern const TStringSetting CAFile;  // empty: the system's certificate bundle
+// A host that replaces Server (a server in the race office); TLS is checked all the same.
 extern const TStringSetting LocalServer;
 }  // namespace RemoteSite
 
