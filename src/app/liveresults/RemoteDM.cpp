@@ -774,18 +774,17 @@ void TRemoteDM::SendRacerRun(const TRunValues& values, int raceID, bool timedNow
     if (S > 0) {
       if (old.startOrder != nv.startOrder || old.bib != nv.bib || old.status != nv.status || timeChanged) {
         if (!timeChanged) nv.runTime = old.runTime;
-        const TSrvRun before = old;
         old = nv;
-        WriteRun(key, nv, kUpdate, &before);
+        WriteRun(key, nv, kUpdate);
       }
     } else {
       const TSrvRun before = old;
       fRuns.erase(found);
-      WriteRun(key, before, kDelete, &before);
+      WriteRun(key, before, kDelete);
     }
   } else if (S >= 1) {
     fRuns[key] = nv;
-    WriteRun(key, nv, kInsert, nullptr);
+    WriteRun(key, nv, kInsert);
   }
   Progress(rusUpdatedRacer);
 }
@@ -821,7 +820,7 @@ void TRemoteDM::MoveRun(const TRunKey& from, int toRace) {
        TPgParams(toRace, race, racer, run));
 }
 
-void TRemoteDM::WriteRun(const TRunKey& key, const TSrvRun& v, TRecordType type, const TSrvRun* /*old*/) {
+void TRemoteDM::WriteRun(const TRunKey& key, const TSrvRun& v, TRecordType type) {
   if (fLocalUpdate) {
     RecordRunChange(key, v, type, std::nullopt);
     return;

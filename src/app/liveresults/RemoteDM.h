@@ -308,7 +308,7 @@ class TRemoteDM {
   void SendRacerRun(const TRunValues& values, int raceID, bool timedNow, bool isNew, int& serverRacerID, int run);
   void WriteRacer(int id, const TSrvRacer& values, TRecordType type);
   void MoveRun(const TRunKey& from, int toRace);
-  void WriteRun(const TRunKey& key, const TSrvRun& values, TRecordType type, const TSrvRun* old);
+  void WriteRun(const TRunKey& key, const TSrvRun& values, TRecordType type);
   void RecordRacerChange(int racerID, const TSrvRacer& values, TRecordType type);
   void RecordRunChange(const TRunKey& key, const TSrvRun& values, TRecordType type, std::optional<int> movedFrom);
   void LoadBulkChanges();

@@ -146,14 +146,19 @@ TPgTestServer::TPgTestServer() {
     Init();
   } catch (...) {
     Stop(true);
-    QDir(fFolder).removeRecursively();
+    RemoveFolder();
     throw;
   }
 }
 
 TPgTestServer::~TPgTestServer() {
   Stop(true);
-  QDir(fFolder).removeRecursively();
+  RemoveFolder();
+}
+
+void TPgTestServer::RemoveFolder() {
+  // Thousands of small files: rm is far quicker than walking them here.
+  RunProgram({"/bin/rm", "-rf", Str(fFolder)});
 }
 
 int TPgTestServer::RunServerTool(const std::vector<std::string>& argv, std::string* output) const {
@@ -321,12 +326,20 @@ QString TPgTestServer::Value(const QString& database, const QString& sql) const 
 
 QString TPgTestServer::CreateDatabase(int schemaVersion) {
   const QString name = QStringLiteral("racepodex_%1").arg(++fDatabases);
-  Query(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1 OWNER gatelog").arg(name));
-  if (schemaVersion > 0) {
+  if (schemaVersion <= 0) {
+    Query(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1 OWNER gatelog").arg(name));
+    return name;
+  }
+  // The schema is installed once per version into a template that each new database copies.
+  const QString templ = QStringLiteral("template_v%1").arg(schemaVersion);
+  if (Value(QStringLiteral("postgres"), QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'")
+                                            .arg(templ)) == QLatin1String("0")) {
+    Query(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1 OWNER gatelog").arg(templ));
     TPgConnection db;
-    db.Open(Config(name).ConnectParams());
+    db.Open(Config(templ).ConnectParams());
     InstallRacePodexServer(db, schemaVersion);
   }
+  Query(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER gatelog").arg(name, templ));
   return name;
 }
 

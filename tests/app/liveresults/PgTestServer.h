@@ -75,6 +75,7 @@ class TPgTestServer {
   void ReloadAndWait(const QString& setting, const QString& value);
   int RunServerTool(const std::vector<std::string>& argv, std::string* output = nullptr) const;
   void StartWatchdog();
+  void RemoveFolder();
 
   QString fFolder;
   QString fBinDir;
