@@ -4,6 +4,7 @@
 #include "app/liveresults/RemoteDM.h"
 
 #include <climits>
+#include <functional>
 #include <cmath>
 
 #include "common/Assert.h"
@@ -340,6 +341,8 @@ void TRemoteDM::UpdateEventData(int eventID, int currentRaceID, bool registratio
     }
   }
   if (registration) fWrites.eventID = eventID;
+  // A full update goes on in the same transaction and writes the ids when it commits.
+  if (!registration) return;
   try {
     ApplyRemoteUpdates();
   } catch (...) {
@@ -523,7 +526,6 @@ TUpdateEventResult TRemoteDM::UpdateEvent(int currentRaceID, int currentRunNumbe
       return result;
     }
     Progress(rusUpdatedRaces);
-    StartRemoteTransaction();
   } else if (TLocalRace* race = LocalRace(R)) {
     // Closing a run: only the race's group is brought up to date.
     if (IsLoadState(race->state)) {
@@ -890,64 +892,57 @@ void TRemoteDM::RecordRunChange(const TRunKey& key, const TSrvRun& values, TReco
 
 void TRemoteDM::LoadBulkChanges() {
   const int E = fRPEventID;
-  const auto columnList = [](const QStringList& columns) {
-    QStringList quoted;
-    for (const QString& c : columns) quoted << QuotedColumn(c);
-    return quoted.join(QStringLiteral(", "));
-  };
-  const auto append = [](QByteArray& line, const std::optional<QString>& value) {
-    if (!line.isEmpty()) line.append('\t');
-    if (value)
-      AppendCopyText(line, *value);
-    else
-      AppendCopyNull(line);
+  // One COPY per non-empty table: every column the server has but "id", by name.
+  const auto load = [this](const QString& table, const QStringList& columns, size_t rows,
+                           const std::function<std::optional<QString>(size_t row, const QString& column)>& value) {
+    if (rows == 0) return;
+    QStringList quoted, lowered;
+    for (const QString& c : columns) {
+      quoted << QuotedColumn(c);
+      lowered << c.toLower();
+    }
+    QByteArray data;
+    for (size_t row = 0; row < rows; ++row) {
+      for (qsizetype c = 0; c < lowered.size(); ++c) {
+        if (c > 0) data.append('\t');
+        if (const std::optional<QString> v = value(row, lowered[c]))
+          AppendCopyText(data, *v);
+        else
+          AppendCopyNull(data);
+      }
+      data.append('\n');
+    }
+    fServer.CopyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, quoted.join(QStringLiteral(", "))), data);
   };
   const auto number = [](int v) { return std::optional<QString>(QString::number(v)); };
-  if (!fUpdateRacerDS.empty()) {
-    QByteArray data;
-    for (const TBulkRacer& b : fUpdateRacerDS) {
-      QByteArray line;
-      for (const QString& column : fUpdateRacerColumns) {
-        const QString c = column.toLower();
-        std::optional<QString> v;
-        if (c == QLatin1String("event_id")) v = number(E);
-        else if (c == QLatin1String("racer_id")) v = number(b.racerID);
-        else if (c == QLatin1String("record_type")) v = number(b.recordType);
-        else if (c == QLatin1String("name")) v = b.values.name;
-        else if (c == QLatin1String("age_class_id")) v = b.values.ageClass;
-        else if (c == QLatin1String("gender_id")) v = b.values.gender;
-        else if (c == QLatin1String("team")) v = b.values.team;
-        append(line, v);
-      }
-      data += line + '\n';
-    }
-    fServer.CopyIn(QStringLiteral("COPY update_racers (%1) FROM STDIN").arg(columnList(fUpdateRacerColumns)), data);
-  }
-  if (!fUpdateRaceInfoDS.empty()) {
-    QByteArray data;
-    for (const TBulkRun& b : fUpdateRaceInfoDS) {
-      QByteArray line;
-      for (const QString& column : fUpdateRunColumns) {
-        const QString c = column.toLower();
-        std::optional<QString> v;
-        if (c == QLatin1String("event_id")) v = number(E);
-        else if (c == QLatin1String("race_id")) v = number(b.raceID);
-        else if (c == QLatin1String("racer_id")) v = number(b.racerID);
-        else if (c == QLatin1String("run_number")) v = number(b.run);
-        else if (c == QLatin1String("start_order")) v = number(b.values.startOrder);
-        else if (c == QLatin1String("bib")) v = number(b.values.bib);
-        else if (c == QLatin1String("is_forerunner")) v = QStringLiteral("f");
-        else if (c == QLatin1String("run_time")) v = TimeText(b.values.runTime);
-        else if (c == QLatin1String("run_status_id")) v = b.values.status;
-        else if (c == QLatin1String("record_type")) v = number(b.recordType);
-        else if (c == QLatin1String("old_race_id")) v = number(b.oldRaceID);
-        append(line, v);
-      }
-      data += line + '\n';
-    }
-    fServer.CopyIn(QStringLiteral("COPY update_racerraceinfo (%1) FROM STDIN").arg(columnList(fUpdateRunColumns)),
-                   data);
-  }
+  load(QStringLiteral("update_racers"), fUpdateRacerColumns, fUpdateRacerDS.size(),
+       [&](size_t row, const QString& c) -> std::optional<QString> {
+         const TBulkRacer& b = fUpdateRacerDS[row];
+         if (c == QLatin1String("event_id")) return number(E);
+         if (c == QLatin1String("racer_id")) return number(b.racerID);
+         if (c == QLatin1String("record_type")) return number(b.recordType);
+         if (c == QLatin1String("name")) return b.values.name;
+         if (c == QLatin1String("age_class_id")) return b.values.ageClass;
+         if (c == QLatin1String("gender_id")) return b.values.gender;
+         if (c == QLatin1String("team")) return b.values.team;
+         return std::nullopt;
+       });
+  load(QStringLiteral("update_racerraceinfo"), fUpdateRunColumns, fUpdateRaceInfoDS.size(),
+       [&](size_t row, const QString& c) -> std::optional<QString> {
+         const TBulkRun& b = fUpdateRaceInfoDS[row];
+         if (c == QLatin1String("event_id")) return number(E);
+         if (c == QLatin1String("race_id")) return number(b.raceID);
+         if (c == QLatin1String("racer_id")) return number(b.racerID);
+         if (c == QLatin1String("run_number")) return number(b.run);
+         if (c == QLatin1String("start_order")) return number(b.values.startOrder);
+         if (c == QLatin1String("bib")) return number(b.values.bib);
+         if (c == QLatin1String("is_forerunner")) return QStringLiteral("f");
+         if (c == QLatin1String("run_time")) return TimeText(b.values.runTime);
+         if (c == QLatin1String("run_status_id")) return b.values.status;
+         if (c == QLatin1String("record_type")) return number(b.recordType);
+         if (c == QLatin1String("old_race_id")) return number(b.oldRaceID);
+         return std::nullopt;
+       });
   Exec(QStringLiteral("SELECT \"UpdateRacerData\"($1::int)"), TPgParams(E));
 }
 

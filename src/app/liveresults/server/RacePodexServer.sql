@@ -95,8 +95,8 @@ CREATE TABLE race_info_racerraceinfo (
 );
 
 -- Bulk changes of a full update, applied by "UpdateRacerData"; record_type 0 delete,
--- 1 insert, 2 update.
-CREATE TABLE update_racers (
+-- 1 insert, 2 update. Rows live for one transaction: the tables are not logged.
+CREATE UNLOGGED TABLE update_racers (
   id serial PRIMARY KEY,
   event_id integer NOT NULL,
   racer_id integer NOT NULL,
@@ -107,7 +107,7 @@ CREATE TABLE update_racers (
   team varchar(50)
 );
 
-CREATE TABLE update_racerraceinfo (
+CREATE UNLOGGED TABLE update_racerraceinfo (
   id serial PRIMARY KEY,
   event_id integer NOT NULL,
   race_id integer NOT NULL,
@@ -135,45 +135,68 @@ END
 $$;
 
 -- Applies the bulk changes of one event, then removes them. A moved run row is found under
--- its former race (old_race_id).
-CREATE FUNCTION "UpdateRacerData"(p_event integer) RETURNS void LANGUAGE plpgsql AS $$
+-- its former race (old_race_id). The bulk tables were just filled and have no statistics: the
+-- joins are hashed, never nested loops over them, and a kind of change that is absent costs
+-- nothing.
+CREATE FUNCTION "UpdateRacerData"(p_event integer) RETURNS void LANGUAGE plpgsql
+SET enable_nestloop = off AS $$
+DECLARE
+  kinds integer[];
+  run_kinds integer[];
 BEGIN
-  INSERT INTO race_info_racer (id, event_id, name, age_class_id, gender_id, team)
-    SELECT u.racer_id, p_event, u.name, u.age_class_id, u.gender_id, u.team
+  SELECT array_agg(DISTINCT record_type) INTO kinds FROM update_racers WHERE event_id = p_event;
+  SELECT array_agg(DISTINCT record_type) INTO run_kinds FROM update_racerraceinfo WHERE event_id = p_event;
+  kinds := COALESCE(kinds, '{}');
+  run_kinds := COALESCE(run_kinds, '{}');
+
+  IF 1 = ANY (kinds) THEN
+    INSERT INTO race_info_racer (id, event_id, name, age_class_id, gender_id, team)
+      SELECT u.racer_id, p_event, u.name, u.age_class_id, u.gender_id, u.team
+        FROM update_racers u
+       WHERE u.event_id = p_event AND u.record_type = 1;
+  END IF;
+  IF 2 = ANY (kinds) THEN
+    UPDATE race_info_racer r
+       SET name = u.name, age_class_id = u.age_class_id, gender_id = u.gender_id, team = u.team
       FROM update_racers u
-     WHERE u.event_id = p_event AND u.record_type = 1;
-  UPDATE race_info_racer r
-     SET name = u.name, age_class_id = u.age_class_id, gender_id = u.gender_id, team = u.team
-    FROM update_racers u
-   WHERE u.event_id = p_event AND u.record_type = 2 AND r.id = u.racer_id AND r.event_id = p_event;
+     WHERE u.event_id = p_event AND u.record_type = 2 AND r.id = u.racer_id AND r.event_id = p_event;
+  END IF;
 
-  DELETE FROM race_info_racerraceinfo i
-   USING update_racerraceinfo u, race_info_racer r
-   WHERE u.event_id = p_event AND u.record_type = 0
-     AND i.race_id = u.race_id AND i.racer_id = u.racer_id AND i.run_number = u.run_number
-     AND r.id = i.racer_id AND r.event_id = p_event;
-  UPDATE race_info_racerraceinfo i
-     SET race_id = u.race_id, start_order = u.start_order, bib = u.bib, run_time = u.run_time,
-         run_status_id = u.run_status_id, is_forerunner = u.is_forerunner
-    FROM update_racerraceinfo u, race_info_racer r
-   WHERE u.event_id = p_event AND u.record_type = 2
-     AND i.race_id = COALESCE(u.old_race_id, u.race_id) AND i.racer_id = u.racer_id
-     AND i.run_number = u.run_number
-     AND r.id = i.racer_id AND r.event_id = p_event;
-  INSERT INTO race_info_racerraceinfo (race_id, racer_id, run_number, start_order, bib, run_time,
-                                       run_status_id, is_forerunner
-                                       , event_id  -- v1
-                                       )
-    SELECT u.race_id, u.racer_id, u.run_number, u.start_order, u.bib, u.run_time,
-           u.run_status_id, COALESCE(u.is_forerunner, false)
-           , p_event  -- v1
-      FROM update_racerraceinfo u
-      JOIN race_info_racer r ON r.id = u.racer_id AND r.event_id = p_event
-     WHERE u.event_id = p_event AND u.record_type = 1;
+  IF 0 = ANY (run_kinds) THEN
+    DELETE FROM race_info_racerraceinfo i
+     USING update_racerraceinfo u, race_info_racer r
+     WHERE u.event_id = p_event AND u.record_type = 0
+       AND i.race_id = u.race_id AND i.racer_id = u.racer_id AND i.run_number = u.run_number
+       AND r.id = i.racer_id AND r.event_id = p_event;
+  END IF;
+  IF 2 = ANY (run_kinds) THEN
+    UPDATE race_info_racerraceinfo i
+       SET race_id = u.race_id, start_order = u.start_order, bib = u.bib, run_time = u.run_time,
+           run_status_id = u.run_status_id, is_forerunner = u.is_forerunner
+      FROM update_racerraceinfo u, race_info_racer r
+     WHERE u.event_id = p_event AND u.record_type = 2
+       AND i.race_id = COALESCE(u.old_race_id, u.race_id) AND i.racer_id = u.racer_id
+       AND i.run_number = u.run_number
+       AND r.id = i.racer_id AND r.event_id = p_event;
+  END IF;
+  IF 1 = ANY (run_kinds) THEN
+    INSERT INTO race_info_racerraceinfo (race_id, racer_id, run_number, start_order, bib, run_time,
+                                         run_status_id, is_forerunner
+                                         , event_id  -- v1
+                                         )
+      SELECT u.race_id, u.racer_id, u.run_number, u.start_order, u.bib, u.run_time,
+             u.run_status_id, COALESCE(u.is_forerunner, false)
+             , p_event  -- v1
+        FROM update_racerraceinfo u
+        JOIN race_info_racer r ON r.id = u.racer_id AND r.event_id = p_event
+       WHERE u.event_id = p_event AND u.record_type = 1;
+  END IF;
 
-  DELETE FROM race_info_racer r
-   USING update_racers u
-   WHERE u.event_id = p_event AND u.record_type = 0 AND r.id = u.racer_id AND r.event_id = p_event;
+  IF 0 = ANY (kinds) THEN
+    DELETE FROM race_info_racer r
+     USING update_racers u
+     WHERE u.event_id = p_event AND u.record_type = 0 AND r.id = u.racer_id AND r.event_id = p_event;
+  END IF;
 
   DELETE FROM update_racers WHERE event_id = p_event;
   DELETE FROM update_racerraceinfo WHERE event_id = p_event;
