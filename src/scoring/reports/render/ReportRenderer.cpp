@@ -3,13 +3,14 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <algorithm>
 
@@ -55,20 +56,44 @@ void RenderReportPages(QPagedPaintDevice& device, const TReportPages& pages, con
   if (!painter.begin(&device)) throw EReportOutput(TMsg::ReportCannotDraw);
   const qreal xScale = device.logicalDpiX() / 72.0;
   const qreal yScale = device.logicalDpiY() / 72.0;
-  QFont font = ReportFont(g);
-  // The font's own advance, corrected onto the grid of the page.
-  const QFontMetricsF plain(font, &device);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, g.charWidth * xScale - plain.horizontalAdvance(QLatin1Char('0')));
+  const QFont font = ReportFont(g);
   painter.setFont(font);
-  const QFontMetricsF metrics(font, &device);
+  // Every glyph at its column: the font's own advance does not matter.
+  QRawFont raw = QRawFont::fromFont(font);
+  raw.setPixelSize(g.fontSize * yScale);
+  const qreal charWidth = g.charWidth * xScale;
   const qreal lineHeight = g.lineHeight * yScale;
-  const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+  const qreal baseline = (lineHeight - (raw.ascent() + raw.descent())) / 2 + raw.ascent();
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
   for (int sheet = first; sheet <= last; ++sheet) {
     if (sheet > first) device.newPage();
     const QStringList& lines = pages[sheet - 1];
     for (int i = 0; i < lines.size(); ++i) {
-      if (lines[i].trimmed().isEmpty()) continue;
-      painter.drawText(QPointF(0, i * lineHeight + baseline), lines[i]);
+      const qreal y = i * lineHeight + baseline;
+      const QList<uint> chars = lines[i].toUcs4();
+      glyphs.clear();
+      positions.clear();
+      for (int col = 0; col < chars.size(); ++col) {
+        const uint c = chars[col];
+        if (c == ' ') continue;
+        quint32 glyph = 0;
+        int count = 1;
+        const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        if (!raw.glyphIndexesForChars(text.constData(), text.size(), &glyph, &count) || count != 1 || glyph == 0) {
+          // Not in the report font: drawn with a font that has it.
+          painter.drawText(QPointF(col * charWidth, y), text);
+          continue;
+        }
+        glyphs.append(glyph);
+        positions.append(QPointF(col * charWidth, 0));
+      }
+      if (glyphs.isEmpty()) continue;
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, y), run);
     }
   }
   painter.end();
