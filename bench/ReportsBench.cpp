@@ -30,17 +30,17 @@ QList<QStringList> Document(const TPageGeometry& g) {
     lines.append(QString(g.Columns(), QLatin1Char('-')));
     while (lines.size() < g.Lines() - 3) {
       ++racer;
-      lines.append(FormatLayout("%03s %03s %-08s %-023.23s%08s %7s %7s %7s  %6s",
-                                {QString::number(racer), QString::number(racer % 150 + 1),
-                                 QString::number(6500000 + racer), QStringLiteral("Racer-Name Number %1").arg(racer),
-                                 QStringLiteral("NOR/%1").arg(racer % 100, 2, 10, QLatin1Char('0')),
-                                 QStringLiteral("52.%1").arg(racer % 100, 2, 10, QLatin1Char('0')),
-                                 QStringLiteral("53.02"), QStringLiteral("1:45.13"),
-                                 FormatLayout("%06.2f", {Currency::FromRaw(racer * 1234)})}));
+      lines.append(FormatLayout(
+          "%03s %03s %-08s %-023.23s%08s %7s %7s %7s  %6s",
+          {QString::number(racer), QString::number(racer % 150 + 1), QString::number(6500000 + racer),
+           QStringLiteral("Racer-Name Number %1").arg(racer),
+           QStringLiteral("NOR/%1").arg(racer % 100, 2, 10, QLatin1Char('0')),
+           QStringLiteral("52.%1").arg(racer % 100, 2, 10, QLatin1Char('0')), QStringLiteral("53.02"),
+           QStringLiteral("1:45.13"), FormatLayout("%06.2f", {Currency::FromRaw(racer * 1234)})}));
     }
-    lines.append(FormatLayout("%-08s / %-029.29s %-015s %12s     %-06s",
-                              {"12-01-24", "Mount Snow", "LIST: FIS 331", "USA1234.5678",
-                               QStringLiteral("Page %1").arg(p + 1)}));
+    lines.append(FormatLayout(
+        "%-08s / %-029.29s %-015s %12s     %-06s",
+        {"12-01-24", "Mount Snow", "LIST: FIS 331", "USA1234.5678", QStringLiteral("Page %1").arg(p + 1)}));
     pages.append(lines);
   }
   return pages;
@@ -53,6 +53,27 @@ void Collect(TPrinterSingleton& out, const QList<QStringList>& doc) {
     for (int i = 0; i < doc[p].size(); ++i) out.FixedTextOut(0, i, doc[p][i]);
   }
   out.EndDoc();
+}
+
+// Times ours and then bare in each iteration, so that both see the machine at the same moment;
+// the iteration time is ours.
+template <class TOurs, class TBare>
+void Paired(benchmark::State& state, TOurs ours, TBare bare) {
+  TClock::duration oursTime{}, bareTime{};
+  for (auto _ : state) {
+    const TClock::time_point t0 = TClock::now();
+    ours();
+    const TClock::time_point t1 = TClock::now();
+    bare();
+    const TClock::time_point t2 = TClock::now();
+    oursTime += t1 - t0;
+    bareTime += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms"] = Seconds(oursTime) / n * 1e3;
+  state.counters["bare_ms"] = Seconds(bareTime) / n * 1e3;
+  state.counters["ratio"] = Seconds(oursTime) / Seconds(bareTime);
 }
 
 void EnsureGui() {
@@ -71,35 +92,26 @@ void BM_PdfOutput(benchmark::State& state) {
   const auto doc = Document(g);
   const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
   const QString bare = dir.filePath(QStringLiteral("bare.pdf"));
-  TClock::duration oursTime{}, bareTime{};
-  for (auto _ : state) {
-    const TClock::time_point t0 = TClock::now();
-    TPrinterSingleton collector;
-    Collect(collector, doc);
-    SaveReportPdf(ours, collector.Pages(), collector.Geometry(), QStringLiteral("Bench"));
-    const TClock::time_point t1 = TClock::now();
-    {
-      QPdfWriter writer(bare);
-      writer.setPageSize(QPageSize(QPageSize::Letter));
-      QPainter painter(&writer);
-      QFont font(QStringLiteral("Courier New"));
-      font.setPointSize(10);
-      painter.setFont(font);
-      const qreal line = writer.logicalDpiY() / 6.0;
-      for (int p = 0; p < doc.size(); ++p) {
-        if (p > 0) writer.newPage();
-        for (int i = 0; i < doc[p].size(); ++i) painter.drawText(QPointF(0, (i + 1) * line), doc[p][i]);
-      }
-    }
-    const TClock::time_point t2 = TClock::now();
-    oursTime += t1 - t0;
-    bareTime += t2 - t1;
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms"] = Seconds(oursTime) / n * 1e3;
-  state.counters["bare_ms"] = Seconds(bareTime) / n * 1e3;
-  state.counters["ratio"] = Seconds(oursTime) / Seconds(bareTime);
+  Paired(
+      state,
+      [&] {
+        TPrinterSingleton collector;
+        Collect(collector, doc);
+        SaveReportPdf(ours, collector.Pages(), collector.Geometry(), QStringLiteral("Bench"));
+      },
+      [&] {
+        QPdfWriter writer(bare);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Courier New"));
+        font.setPointSize(10);
+        painter.setFont(font);
+        const qreal line = writer.logicalDpiY() / 6.0;
+        for (int p = 0; p < doc.size(); ++p) {
+          if (p > 0) writer.newPage();
+          for (int i = 0; i < doc[p].size(); ++i) painter.drawText(QPointF(0, (i + 1) * line), doc[p][i]);
+        }
+      });
 }
 BENCHMARK(BM_PdfOutput)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -110,35 +122,24 @@ void BM_TextOutput(benchmark::State& state) {
   const QString ours = dir.filePath(QStringLiteral("ours.txt"));
   const QString bare = dir.filePath(QStringLiteral("bare.txt"));
   const QByteArray pageBreak = "\r\n\r\n" + MsgText(TMsg::SaveTextPageBreak).toUtf8() + "\r\n\r\n";
-  TClock::duration oursTime{}, bareTime{};
-  for (auto _ : state) {
-    const TClock::time_point t0 = TClock::now();
-    {
-      TSaveToText text(ours);
-      Collect(text, doc);
-    }
-    const TClock::time_point t1 = TClock::now();
-    {
-      QFile file(bare);
-      file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-      for (int p = 0; p < doc.size(); ++p) {
-        if (p > 0) file.write(pageBreak);
-        for (int i = 0; i < doc[p].size(); ++i) {
-          if (i > 0) file.write("\r\n", 2);
-          file.write(doc[p][i].toUtf8());
+  Paired(
+      state,
+      [&] {
+        TSaveToText text(ours);
+        Collect(text, doc);
+      },
+      [&] {
+        QFile file(bare);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        for (int p = 0; p < doc.size(); ++p) {
+          if (p > 0) file.write(pageBreak);
+          for (int i = 0; i < doc[p].size(); ++i) {
+            if (i > 0) file.write("\r\n", 2);
+            file.write(doc[p][i].toUtf8());
+          }
         }
-      }
-      file.write("\r\n", 2);
-    }
-    const TClock::time_point t2 = TClock::now();
-    oursTime += t1 - t0;
-    bareTime += t2 - t1;
-    state.SetIterationTime(Seconds(t1 - t0));
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms"] = Seconds(oursTime) / n * 1e3;
-  state.counters["bare_ms"] = Seconds(bareTime) / n * 1e3;
-  state.counters["ratio"] = Seconds(oursTime) / Seconds(bareTime);
+        file.write("\r\n", 2);
+      });
 }
 BENCHMARK(BM_TextOutput)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

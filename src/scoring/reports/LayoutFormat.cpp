@@ -79,7 +79,8 @@ QString FormatLayout(const QString& layout, std::initializer_list<TLayoutArg> ar
       case 'd': {
         const int64_t* v = arg.Integer();
         GL_ASSERT(v != nullptr);
-        const uint64_t magnitude = *v < 0 ? uint64_t{0} - static_cast<uint64_t>(*v) : static_cast<uint64_t>(*v);
+        const uint64_t magnitude =
+            *v < 0 ? uint64_t{0} - static_cast<uint64_t>(*v) : static_cast<uint64_t>(*v);
         body = Digits(magnitude, 10, precision);
         if (*v < 0) body.prepend(QLatin1Char('-'));
         break;
@@ -89,7 +90,8 @@ QString FormatLayout(const QString& layout, std::initializer_list<TLayoutArg> ar
         const int64_t* v = arg.Integer();
         GL_ASSERT(v != nullptr);
         // As the 32-bit word it is stored in, like a negative number written unsigned.
-        body = Digits(static_cast<uint32_t>(*v), layout[j].toLower() == QLatin1Char('x') ? 16 : 10, precision);
+        body =
+            Digits(static_cast<uint32_t>(*v), layout[j].toLower() == QLatin1Char('x') ? 16 : 10, precision);
         break;
       }
       case 'f': {

@@ -121,9 +121,9 @@ class TPrinterSingleton {
   TPageGeometry fGeometry = PageGeometry(psLetter);
   QString fJobTitle;
   bool fPageCounting = false;
-  int fLastBreak = 0;         // index in fLines of the current page's line 0
-  bool fMarkerLine = false;   // that line starts with the marker
-  bool fSheetStarted = false; // some sheet of the range has begun
+  int fLastBreak = 0;          // index in fLines of the current page's line 0
+  bool fMarkerLine = false;    // that line starts with the marker
+  bool fSheetStarted = false;  // some sheet of the range has begun
   QStringList fLines;
   int fPageNumber = 1;
   int fSheet = 1;

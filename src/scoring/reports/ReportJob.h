@@ -36,7 +36,8 @@ class IReportHost {
   // The preview of the job on the output (it may reopen the options).
   virtual void ShowPreview(TPrinterSingleton& output, const TReportJob& job, TReportOptions& options) = 0;
   // Prints the job without a preview.
-  virtual void PrintDirect(TPrinterSingleton& output, const TReportJob& job, const TReportOptions& options) = 0;
+  virtual void PrintDirect(TPrinterSingleton& output, const TReportJob& job,
+                           const TReportOptions& options) = 0;
 };
 
 // The installed host. Without one the options are the stored ones and there is nothing to show

@@ -37,20 +37,32 @@ TOptionsArrangement ArrangeOptions(const TReportSetup& setup) {
   const bool fis = setup.raceLevel != rlUSSA;
 
   // The controls as designed.
-  a[C::Header] = {true, true, MsgText(TMsg::OptionsShowHeader), MsgText(TMsg::OptionsShowHeaderHint), {},
-                  &K::ShowHeader, nullptr};
-  a[C::Official] = {true, true, MsgText(TMsg::OptionsOfficial), MsgText(TMsg::OptionsOfficialHint), {},
-                    &K::OfficialResults, nullptr};
-  a[C::Penalty] = {true, true, MsgText(TMsg::OptionsIncludePenalty), MsgText(TMsg::OptionsIncludePenaltyHint),
-                   {}, &K::PrintPenalty, nullptr};
+  a[C::Header] = {
+      true,           true,   MsgText(TMsg::OptionsShowHeader), MsgText(TMsg::OptionsShowHeaderHint), {},
+      &K::ShowHeader, nullptr};
+  a[C::Official] = {true,
+                    true,
+                    MsgText(TMsg::OptionsOfficial),
+                    MsgText(TMsg::OptionsOfficialHint),
+                    {},
+                    &K::OfficialResults,
+                    nullptr};
+  a[C::Penalty] = {true,
+                   true,
+                   MsgText(TMsg::OptionsIncludePenalty),
+                   MsgText(TMsg::OptionsIncludePenaltyHint),
+                   {},
+                   &K::PrintPenalty,
+                   nullptr};
   a[C::ClubNation] = {true, true, MsgText(TMsg::OptionsClubOrNation), {}, {}, nullptr, &K::NationOrClub};
   Items(a[C::ClubNation], {TMsg::OptionsClub, TMsg::OptionsNation});
   a[C::Results] = {true, true, MsgText(TMsg::OptionsResults), {}, {}, nullptr, &K::USSAFISResults};
   Items(a[C::Results], {TMsg::OptionsFIS, TMsg::OptionsUSSS, TMsg::OptionsBoth});
   a[C::StartBib] = {true, true, MsgText(TMsg::OptionsStartOrBib), {}, {}, nullptr, &K::StartOrBib};
   Items(a[C::StartBib], {TMsg::OptionsStart, TMsg::OptionsBib});
-  a[C::OfficialReport] = {true, false, MsgText(TMsg::OptionsOfficialReport),
-                          MsgText(TMsg::OptionsOfficialReportHint), {}, nullptr, nullptr};
+  a[C::OfficialReport] = {
+      true,    false,  MsgText(TMsg::OptionsOfficialReport), MsgText(TMsg::OptionsOfficialReportHint), {},
+      nullptr, nullptr};
 
   auto& official = a[C::Official];
   auto& penalty = a[C::Penalty];
@@ -164,34 +176,29 @@ void TReportOptions::SetSetup(const TReportSetup& setup) {
   Rearrange();
 }
 
+template <class T>
+void TReportOptions::Change(T TReportSetup::*field, T value) {
+  fSetup.*field = value;
+  Rearrange();
+}
+
 void TReportOptions::SetAgeClassRpt(bool v) {
-  fSetup.ageClassRpt = v;
-  Rearrange();
+  Change(&TReportSetup::ageClassRpt, v);
 }
-
 void TReportOptions::SetGenderFiltr(TGender v) {
-  fSetup.gender = v;
-  Rearrange();
+  Change(&TReportSetup::gender, v);
 }
-
 void TReportOptions::SetRaceLevel(TRaceLevel v) {
-  fSetup.raceLevel = v;
-  Rearrange();
+  Change(&TReportSetup::raceLevel, v);
 }
-
 void TReportOptions::SetReportType(TReportType v) {
-  fSetup.reportType = v;
-  Rearrange();
+  Change(&TReportSetup::reportType, v);
 }
-
 void TReportOptions::SetResultType(TResultType v) {
-  fSetup.resultType = v;
-  Rearrange();
+  Change(&TReportSetup::resultType, v);
 }
-
 void TReportOptions::SetScored(bool v) {
-  fSetup.scored = v;
-  Rearrange();
+  Change(&TReportSetup::scored, v);
 }
 
 void TReportOptions::Rearrange() {
@@ -219,9 +226,10 @@ void TReportOptions::LoadSettings(IPersistenceServer& store) {
     static constexpr struct {
       TOptionControl control;
       const char* property;
-    } kProps[] = {{TOptionControl::Header, "headerChecked"},         {TOptionControl::Official, "officialChecked"},
-                  {TOptionControl::Penalty, "penaltyChecked"},       {TOptionControl::ClubNation, "clubNationIndex"},
-                  {TOptionControl::Results, "resultsIndex"},         {TOptionControl::StartBib, "startBibIndex"}};
+    } kProps[] = {
+        {TOptionControl::Header, "headerChecked"},   {TOptionControl::Official, "officialChecked"},
+        {TOptionControl::Penalty, "penaltyChecked"}, {TOptionControl::ClubNation, "clubNationIndex"},
+        {TOptionControl::Results, "resultsIndex"},   {TOptionControl::StartBib, "startBibIndex"}};
     for (const auto& p : kProps) {
       const TOptionControlState& s = State(p.control);
       // The design value of the control is the default of its setting.
@@ -303,7 +311,8 @@ bool TReportOptions::ShowRunTime() const {
 }
 
 bool TReportOptions::TimerBTimes() const {
-  return fSetup.reportType == rtTimes && State(TOptionControl::ClubNation).Active() && fValues.clubNation == 1;
+  return fSetup.reportType == rtTimes && State(TOptionControl::ClubNation).Active() &&
+         fValues.clubNation == 1;
 }
 
 TGender TReportOptions::Gender() const {

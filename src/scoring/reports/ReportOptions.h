@@ -143,6 +143,8 @@ class TReportOptions : public QObject {
   TGender Gender() const;
 
  private:
+  template <class T>
+  void Change(T TReportSetup::*field, T value);
   void Rearrange();
   bool IsResults() const;
 

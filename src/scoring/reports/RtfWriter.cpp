@@ -39,8 +39,8 @@ QByteArray RtfDocument(const TReportPages& pages, const TPageGeometry& g) {
   out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}\r\n");
   // The bottom margin leaves room for one more line, so that a full page followed by its page
   // break never spills an empty page.
-  out.append("\\paperw" + twips(g.pageWidth) + "\\paperh" + twips(g.pageHeight) + "\\margl" + twips(g.margin) +
-             "\\margr" + twips(g.margin) + "\\margt" + twips(g.margin) + "\\margb" +
+  out.append("\\paperw" + twips(g.pageWidth) + "\\paperh" + twips(g.pageHeight) + "\\margl" +
+             twips(g.margin) + "\\margr" + twips(g.margin) + "\\margt" + twips(g.margin) + "\\margb" +
              twips(g.margin - g.lineHeight) + "\r\n");
   out.append("\\pard\\plain\\f0\\fs" + QByteArray::number(g.fontSize * 2) + "\\sl-" + twips(g.lineHeight) +
              "\\slmult0\r\n");
@@ -58,7 +58,8 @@ QByteArray RtfDocument(const TReportPages& pages, const TPageGeometry& g) {
 
 void SaveReportRtf(const QString& fileName, const TReportPages& pages, const TPageGeometry& geometry) {
   QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EReportOutput(TMsg::SaveTextCreate, {fileName});
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw EReportOutput(TMsg::SaveTextCreate, {fileName});
   const QByteArray doc = RtfDocument(pages, geometry);
   if (file.write(doc) != doc.size() || !file.flush()) throw EReportOutput(TMsg::SaveTextWrite, {fileName});
   file.close();

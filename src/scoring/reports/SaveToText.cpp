@@ -67,8 +67,8 @@ void TSaveToText::FixedTextOut(int posX, int posY, const QString& text) {
 
 void TSaveToText::NewPage() {
   if (!fSaving) throw ESaveToText(TMsg::SaveTextNotSaving);
-  static const QByteArray kBreak = kLineBreak + kLineBreak + MsgText(TMsg::SaveTextPageBreak).toUtf8() +
-                                   kLineBreak + kLineBreak;
+  static const QByteArray kBreak =
+      kLineBreak + kLineBreak + MsgText(TMsg::SaveTextPageBreak).toUtf8() + kLineBreak + kLineBreak;
   AdvancePage();
   Put(kBreak);
   fPagePos = {};

@@ -52,9 +52,7 @@ TEST(PrinterSingleton, PadsTheFirstLineOfAPageByItsOwnColumns) {
 // selected sheet whole, none other, no empty sheet in front.
 TEST(PrinterSingleton, PageRangeSelectsSheetsOfTheWholeJob) {
   const auto sheets = SampleSheets();
-  const struct {
-    int from, to;
-  } ranges[] = {{1, 1}, {2, 3}, {3, 3}, {4, 5}, {1, 5}, {5, 9}};
+  const struct { int from, to; } ranges[] = {{1, 1}, {2, 3}, {3, 3}, {4, 5}, {1, 5}, {5, 9}};
   for (const auto& r : ranges) {
     TPrinterSingleton out;
     out.SetPageRange(TPageRange{r.from, r.to});
@@ -87,7 +85,8 @@ TEST(PrinterSingleton, GeometryFollowsThePaperOnly) {
 TEST(PrinterSingleton, CurrentPrinterIsTheDefaultOfTheList) {
   TPrinterSingleton out;
   EXPECT_FALSE(out.HavePrinter());
-  const TFixedPrinterList two({QStringLiteral("Office"), QStringLiteral("Finish Hut")}, QStringLiteral("Finish Hut"));
+  const TFixedPrinterList two({QStringLiteral("Office"), QStringLiteral("Finish Hut")},
+                              QStringLiteral("Finish Hut"));
   out.SetPrinterList(&two);
   EXPECT_EQ(out.CurrentPrinter(), QStringLiteral("Finish Hut"));
   out.SetPrinterIndex(0);
@@ -114,8 +113,9 @@ TEST_F(SaveToTextTest, WritesTheCollectedPages) {
 
   QStringList pages;
   for (const QStringList& page : collector.Pages()) pages.append(page.join(QStringLiteral("\r\n")));
-  const QString block = QStringLiteral("\r\n\r\n<<-------------------------------- PAGE BREAK "
-                                       "-------------------------------->>\r\n\r\n");
+  const QString block = QStringLiteral(
+      "\r\n\r\n<<-------------------------------- PAGE BREAK "
+      "-------------------------------->>\r\n\r\n");
   EXPECT_EQ(ReadFile(text.FileName()), (pages.join(block) + QStringLiteral("\r\n")).toUtf8());
 }
 

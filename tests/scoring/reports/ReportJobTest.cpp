@@ -119,9 +119,13 @@ TEST(ReportJob, NamesOfJobsAndFiles) {
     TRaceLevel level;
     const char* ext;
     const char* expected;
-  } names[] = {{"U1234", rlUSSA, "txt", "U1234.txt"}, {"1234", rlNorAm, "pdf", "F1234.pdf"},
-               {" 0815 ", rlWorldCup, "rtf", "F0815.rtf"}, {"", rlUSSA, "txt", ""},
-               {"12/34", rlUSSA, "txt", ""}, {"A:B", rlNorAm, "pdf", ""}, {"..", rlUSSA, "txt", ""}};
+  } names[] = {{"U1234", rlUSSA, "txt", "U1234.txt"},
+               {"1234", rlNorAm, "pdf", "F1234.pdf"},
+               {" 0815 ", rlWorldCup, "rtf", "F0815.rtf"},
+               {"", rlUSSA, "txt", ""},
+               {"12/34", rlUSSA, "txt", ""},
+               {"A:B", rlNorAm, "pdf", ""},
+               {"..", rlUSSA, "txt", ""}};
   for (const auto& n : names)
     EXPECT_EQ(ProposedReportFileName(QString::fromUtf8(n.code), n.level, QString::fromUtf8(n.ext)),
               QString::fromUtf8(n.expected))

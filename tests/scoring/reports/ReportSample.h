@@ -32,8 +32,12 @@ inline void RunSampleJob(TPrinterSingleton& out) {
 
 // One page of the job as the collector should hold it.
 inline QStringList SamplePage(int report, int pageNumber) {
-  return {QStringLiteral("  REPORT %1").arg(report), QString(), QStringLiteral("          Bib 7|1:02.34"),
-          QStringLiteral("Ødegaard Åse {\\}"), QString(), QStringLiteral("Footer   Page %1").arg(pageNumber)};
+  return {QStringLiteral("  REPORT %1").arg(report),
+          QString(),
+          QStringLiteral("          Bib 7|1:02.34"),
+          QStringLiteral("Ødegaard Åse {\\}"),
+          QString(),
+          QStringLiteral("Footer   Page %1").arg(pageNumber)};
 }
 
 // The five sheets of the job: report and page number of each.

@@ -11,7 +11,8 @@ using namespace report_test;
 
 TEST(RtfWriter, EscapesAndEncodesCharacters) {
   const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // U+1D11E, a surrogate pair
-  const TReportPages pages = {{QStringLiteral("a\\b{c}"), QStringLiteral("Ø ž ") + clef}, {QStringLiteral(" x")}};
+  const TReportPages pages = {{QStringLiteral("a\\b{c}"), QStringLiteral("Ø ž ") + clef},
+                              {QStringLiteral(" x")}};
   const QByteArray rtf = RtfDocument(pages, PageGeometry(psA4));
   for (char c : rtf) ASSERT_TRUE(static_cast<unsigned char>(c) < 0x80) << "not plain ASCII";
   EXPECT_TRUE(rtf.contains("a\\\\b\\{c\\}\\par")) << rtf.toStdString();

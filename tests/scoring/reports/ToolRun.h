@@ -17,12 +17,14 @@ inline bool HaveTool(const QString& tool) {
 }
 
 // The tool's standard output, or nothing when it failed.
-inline std::optional<QByteArray> RunTool(const QString& tool, const QStringList& args,
-                                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+inline std::optional<QByteArray> RunTool(
+    const QString& tool, const QStringList& args,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(tool, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return std::nullopt;
   return p.readAllStandardOutput();
 }
 

@@ -45,8 +45,8 @@ QFont ReportFont(const TPageGeometry& geometry) {
   return font;
 }
 
-void RenderReportPages(QPagedPaintDevice& device, const TReportPages& pages, const TPageGeometry& g, int first,
-                       int last) {
+void RenderReportPages(QPagedPaintDevice& device, const TReportPages& pages, const TPageGeometry& g,
+                       int first, int last) {
   NeedGui();
   const int count = static_cast<int>(pages.size());
   first = std::max(first, 1);
@@ -80,7 +80,8 @@ void RenderReportPages(QPagedPaintDevice& device, const TReportPages& pages, con
         quint32 glyph = 0;
         int count = 1;
         const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        if (!raw.glyphIndexesForChars(text.constData(), text.size(), &glyph, &count) || count != 1 || glyph == 0) {
+        if (!raw.glyphIndexesForChars(text.constData(), text.size(), &glyph, &count) || count != 1 ||
+            glyph == 0) {
           // Not in the report font: drawn with a font that has it.
           painter.drawText(QPointF(col * charWidth, y), text);
           continue;
@@ -104,7 +105,8 @@ void SaveReportPdf(const QString& fileName, const TReportPages& pages, const TPa
   NeedGui();
   {
     QFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EReportOutput(TMsg::SaveTextCreate, {fileName});
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw EReportOutput(TMsg::SaveTextCreate, {fileName});
   }
   QPdfWriter writer(fileName);
   writer.setTitle(title);

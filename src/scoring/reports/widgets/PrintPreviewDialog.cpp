@@ -34,9 +34,12 @@ constexpr int kZoomPageWidth = 8;
 
 QString Extension(int type) {
   switch (type) {
-    case TPrintPreviewDialog::stRTF: return QStringLiteral("rtf");
-    case TPrintPreviewDialog::stPDF: return QStringLiteral("pdf");
-    default: return QStringLiteral("txt");
+    case TPrintPreviewDialog::stRTF:
+      return QStringLiteral("rtf");
+    case TPrintPreviewDialog::stPDF:
+      return QStringLiteral("pdf");
+    default:
+      return QStringLiteral("txt");
   }
 }
 
@@ -60,8 +63,8 @@ W* Named(W* w, const char* name) {
 
 }  // namespace
 
-TPrintPreviewDialog::TPrintPreviewDialog(TPrinterSingleton& output, const TReportJob& job, TReportOptions& options,
-                                         QWidget* parent)
+TPrintPreviewDialog::TPrintPreviewDialog(TPrinterSingleton& output, const TReportJob& job,
+                                         TReportOptions& options, QWidget* parent)
     : TBaseDialog(parent),
       fOutput(output),
       fJob(job),
@@ -123,7 +126,8 @@ TPrintPreviewDialog::TPrintPreviewDialog(TPrinterSingleton& output, const TRepor
   close->setText(MsgText(TMsg::PreviewClose));
   close->setToolTip(MsgText(TMsg::PreviewCloseHint));
   buttons->button(QDialogButtonBox::Help)->setObjectName(QStringLiteral("HelpBtn"));
-  SetBtnIcons({close, buttons->button(QDialogButtonBox::Help)}, {QStringLiteral("CROSS"), QStringLiteral("QUESTION")});
+  SetBtnIcons({close, buttons->button(QDialogButtonBox::Help)},
+              {QStringLiteral("CROSS"), QStringLiteral("QUESTION")});
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { HelpClicked(); });
 

@@ -17,6 +17,7 @@ void TReportWindows::ShowPreview(TPrinterSingleton& output, const TReportJob& jo
   preview.exec();
 }
 
-void TReportWindows::PrintDirect(TPrinterSingleton& output, const TReportJob& job, const TReportOptions& options) {
+void TReportWindows::PrintDirect(TPrinterSingleton& output, const TReportJob& job,
+                                 const TReportOptions& options) {
   PrintReportDirect(output, job, options, PrintDialogSetup(fParent));
 }

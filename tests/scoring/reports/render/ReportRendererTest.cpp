@@ -50,11 +50,12 @@ class ReportRendererTest : public testing::Test {
   // half-inch margin is 6 columns.
   static QStringList PageText(const QString& file, int page,
                               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    const auto out = RunTool(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-layout"), QStringLiteral("-fixed"), QStringLiteral("6"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                              QString::number(page), file, QStringLiteral("-")},
-                             env);
+    const auto out =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-fixed"), QStringLiteral("6"),
+                 QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page),
+                 QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")},
+                env);
     EXPECT_TRUE(out.has_value());
     if (!out) return {};
     QStringList lines = QString::fromUtf8(*out).remove(QLatin1Char('\f')).split(QLatin1Char('\n'));
@@ -174,4 +175,6 @@ TEST_F(ReportRendererTest, UnwritableFileIsReported) {
 }
 
 // Fontconfig keeps its font cache to the end of the process; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -15,8 +15,8 @@ namespace {
 std::string Answers(const TReportOptions& o) {
   std::string s;
   const std::pair<bool, char> answers[] = {
-      {o.ShowHeader(), 'H'}, {o.Official(), 'O'},    {o.SortCls1st(), 'A'},   {o.Penalty(), 'P'},
-      {o.ShowClub(), 'C'},   {o.ShowDNQ(), 'Q'},     {o.BibOnResult(), 'B'},  {o.FISResults(), 'F'},
+      {o.ShowHeader(), 'H'},  {o.Official(), 'O'},    {o.SortCls1st(), 'A'},  {o.Penalty(), 'P'},
+      {o.ShowClub(), 'C'},    {o.ShowDNQ(), 'Q'},     {o.BibOnResult(), 'B'}, {o.FISResults(), 'F'},
       {o.USSAResults(), 'U'}, {o.USSASeedPts(), 'S'}, {o.ShowRunTime(), 'R'}, {o.TimerBTimes(), 'T'}};
   for (const auto& [on, letter] : answers)
     if (on) s += letter;
@@ -33,8 +33,12 @@ class PrintOptionsFormTest : public TUiTest {
     return ok;
   }
   // On the left of the button, where a radio button's mark is.
-  static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
-  static QAbstractButton* OK(TPrintOptionsForm& form) { return form.findChild<QPushButton*>(QStringLiteral("OKBtn")); }
+  static void Click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  }
+  static QAbstractButton* OK(TPrintOptionsForm& form) {
+    return form.findChild<QPushButton*>(QStringLiteral("OKBtn"));
+  }
   static QAbstractButton* Cancel(TPrintOptionsForm& form) {
     return form.findChild<QPushButton*>(QStringLiteral("CancelBtn"));
   }
@@ -53,23 +57,51 @@ TEST_F(PrintOptionsFormTest, ControlsAndAnswersByReport) {
     const char* captions;
     const char* answers;
   } rows[] = {
-      {"start list run 1, USSA", {rtStartList, rtRun1, false, Men, rlUSSA, true}, "ee-d--e",
-       "Show Header|Show club|USSS or FIS", "HCUS/B"},
-      {"combined results, FIS", {rtResults, rtCombined, false, Men, rlNorAm, true}, "eeeeeee",
-       "Show Header|Official|Include penalty|Club or Nation|USSS / FIS|Start or Bib", "HOPBFU/B"},
-      {"combined results, FIS, by class", {rtResults, rtCombined, true, Men, rlNorAm, true}, "ee-eeed",
-       "Show Header|Age Class\nSorted First|Club or Nation|USSS / FIS|Start or Bib", "HABFU/B"},
-      {"run 1 results, FIS", {rtResults, rtRun1, false, Men, rlNorAm, true}, "ee-eded",
-       "Show Header|Official|Club or Nation|USSS / FIS|Start or Bib", "HOBF/B"},
-      {"combined results, unscored", {rtResults, rtCombined, false, Both, rlUSSA, false}, "ee-eeee",
-       "Show Header|Official|Club or Nation|Gender Filter|Start or Bib", "HOBU/B"},
-      {"splits, race for women", {rtSplits, rtRun1, false, Women, rlNorAm, true}, "de--d-d",
-       "Show Header|Show run time|Gender Filter", "FR/W"},
-      {"times, both genders", {rtTimes, rtRun1, false, Both, rlUSSA, true}, "d--ee-d",
-       "Show Header|Timer|Gender Filter", "UT/B"},
-      {"penalty, FIS", {rtResults, rtPenalty, false, Men, rlNorAm, true}, "e---e-d", "Show Header|USSS / FIS",
+      {"start list run 1, USSA",
+       {rtStartList, rtRun1, false, Men, rlUSSA, true},
+       "ee-d--e",
+       "Show Header|Show club|USSS or FIS",
+       "HCUS/B"},
+      {"combined results, FIS",
+       {rtResults, rtCombined, false, Men, rlNorAm, true},
+       "eeeeeee",
+       "Show Header|Official|Include penalty|Club or Nation|USSS / FIS|Start or Bib",
+       "HOPBFU/B"},
+      {"combined results, FIS, by class",
+       {rtResults, rtCombined, true, Men, rlNorAm, true},
+       "ee-eeed",
+       "Show Header|Age Class\nSorted First|Club or Nation|USSS / FIS|Start or Bib",
+       "HABFU/B"},
+      {"run 1 results, FIS",
+       {rtResults, rtRun1, false, Men, rlNorAm, true},
+       "ee-eded",
+       "Show Header|Official|Club or Nation|USSS / FIS|Start or Bib",
+       "HOBF/B"},
+      {"combined results, unscored",
+       {rtResults, rtCombined, false, Both, rlUSSA, false},
+       "ee-eeee",
+       "Show Header|Official|Club or Nation|Gender Filter|Start or Bib",
+       "HOBU/B"},
+      {"splits, race for women",
+       {rtSplits, rtRun1, false, Women, rlNorAm, true},
+       "de--d-d",
+       "Show Header|Show run time|Gender Filter",
+       "FR/W"},
+      {"times, both genders",
+       {rtTimes, rtRun1, false, Both, rlUSSA, true},
+       "d--ee-d",
+       "Show Header|Timer|Gender Filter",
+       "UT/B"},
+      {"penalty, FIS",
+       {rtResults, rtPenalty, false, Men, rlNorAm, true},
+       "e---e-d",
+       "Show Header|USSS / FIS",
        "HFU/B"},
-      {"transmittal", {rtTransmittal, rtCombined, false, Both, rlUSSA, true}, "d-----d", "Show Header", "U/B"},
+      {"transmittal",
+       {rtTransmittal, rtCombined, false, Both, rlUSSA, true},
+       "d-----d",
+       "Show Header",
+       "U/B"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -78,8 +110,8 @@ TEST_F(PrintOptionsFormTest, ControlsAndAnswersByReport) {
     std::string shown;
     QStringList captions;
     const bool ok = Run(form, [&] {
-      QWidget* controls[] = {form.HeaderCheckBox(),       form.OfficialCheckBox(),   form.PenaltyCheckBox(),
-                             form.ClubNationRadioGroup(), form.ResultsRadioGroup(),  form.StartBibRadioGroup(),
+      QWidget* controls[] = {form.HeaderCheckBox(),       form.OfficialCheckBox(),  form.PenaltyCheckBox(),
+                             form.ClubNationRadioGroup(), form.ResultsRadioGroup(), form.StartBibRadioGroup(),
                              form.OfficialReportBtn()};
       for (QWidget* w : controls) {
         shown += !w->isVisible() ? '-' : w->isEnabled() ? 'e' : 'd';
@@ -89,8 +121,9 @@ TEST_F(PrintOptionsFormTest, ControlsAndAnswersByReport) {
           if (box->isEnabled()) box->setChecked(true);
         } else if (auto* group = qobject_cast<TRadioGroup*>(w)) {
           captions.append(group->title());
-          if (group->isEnabled()) Click(group->findChild<QAbstractButton*>(group->objectName() + "Item" +
-                                                                           QString::number(group->Items().size() - 1)));
+          if (group->isEnabled())
+            Click(group->findChild<QAbstractButton*>(group->objectName() + "Item" +
+                                                     QString::number(group->Items().size() - 1)));
         }
       }
       Click(OK(form));

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "QtPrinters.h"
@@ -65,7 +65,8 @@ class PrintPreviewTest : public TUiTest {
   int fRuns = 0;
   int fLastColumns = 0;
   const TFixedPrinterList fNone;
-  const TFixedPrinterList fTwo{{QStringLiteral("Office"), QStringLiteral("Finish Hut")}, QStringLiteral("Finish Hut")};
+  const TFixedPrinterList fTwo{{QStringLiteral("Office"), QStringLiteral("Finish Hut")},
+                               QStringLiteral("Finish Hut")};
 };
 
 }  // namespace
@@ -78,7 +79,8 @@ TEST_F(PrintPreviewTest, WithoutPrinterPreviewsAndSavesButDoesNotPrint) {
   auto* print = Child<QPushButton>(*dlg, "PrintBtn");
   EXPECT_FALSE(print->isEnabled());
   EXPECT_EQ(print->toolTip(),
-            QStringLiteral("There are no printers installed.  Please\ninstall a printer prior to selecting a report."));
+            QStringLiteral(
+                "There are no printers installed.  Please\ninstall a printer prior to selecting a report."));
   EXPECT_EQ(Child<QComboBox>(*dlg, "PrinterCombo")->count(), 0);
 
   int setups = 0;
@@ -198,12 +200,11 @@ TEST_F(PrintPreviewTest, PrintsTheSheetsOfTheRange) {
   if (!HaveTool(QStringLiteral("pdfinfo")) || !HaveTool(QStringLiteral("pdftotext")))
     GTEST_SKIP() << "poppler-utils are not installed";
   const auto sheets = SampleSheets();
-  const struct {
-    int from, to;
-  } ranges[] = {{1, 1}, {2, 3}, {3, 3}};
+  const struct { int from, to; } ranges[] = {{1, 1}, {2, 3}, {3, 3}};
   for (bool direct : {false, true}) {
     for (const auto& r : ranges) {
-      SCOPED_TRACE(QStringLiteral("%1 %2-%3").arg(direct ? "direct" : "preview").arg(r.from).arg(r.to).toStdString());
+      SCOPED_TRACE(
+          QStringLiteral("%1 %2-%3").arg(direct ? "direct" : "preview").arg(r.from).arg(r.to).toStdString());
       const QString file = Path(QStringLiteral("print-%1-%2-%3.pdf").arg(direct).arg(r.from).arg(r.to));
       const TPrintSetup setup = [&](QPrinter& printer, int count) {
         EXPECT_EQ(count, 5);
