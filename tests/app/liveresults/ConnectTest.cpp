@@ -161,3 +161,38 @@ TEST_F(LiveConnect, ProcessWideInstanceFollowsTheEventFile) {
   EXPECT_EQ(FailureOf<ERemoteDM>([&] { TRemoteDM old(Config(), b.Path()); }),
             FormatMsg(TMsg::RpOldEventFile, {b.Path(), QStringLiteral("2.00")}));
 }
+
+// A server error keeps its SQLSTATE and text and leaves the connection usable; a statement
+// the server never answers ends at the limit, and the connection is dropped.
+TEST_F(LiveConnect, ServerErrorsAndTheTimeLimit) {
+  TRemoteDM dm(Config(800));
+  ASSERT_TRUE(dm.Connect());
+  TPgConnection& c = dm.Server();
+  const std::pair<const char*, const char*> errors[] = {
+      {"SELECT 1/0", "22012"},
+      {"SELECT * FROM no_such_table", "42P01"},
+      {"INSERT INTO race_info_gender (name) VALUES ('F')", "23505"},
+  };
+  for (const auto& [sql, state] : errors) {
+    try {
+      c.Exec(QString::fromLatin1(sql));
+      ADD_FAILURE() << sql;
+    } catch (const EPgError& e) {
+      EXPECT_EQ(e.SqlState(), QString::fromLatin1(state)) << sql;
+      EXPECT_FALSE(e.ConnectionLost());
+      EXPECT_FALSE(e.Message().isEmpty());
+    }
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 2")).Text(0, 0), QStringLiteral("2"));
+  }
+  try {
+    c.Exec(QStringLiteral("SELECT pg_sleep(5)"));
+    ADD_FAILURE() << "no time limit";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.SqlState(), QStringLiteral("57014"));
+    EXPECT_TRUE(e.ConnectionLost());
+  }
+  EXPECT_FALSE(c.IsOpen());
+  // Outside a transaction the module reconnects by itself.
+  EXPECT_FALSE(dm.EventExists(1));
+  EXPECT_TRUE(c.IsOpen());
+}
