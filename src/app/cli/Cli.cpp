@@ -3,6 +3,7 @@
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
+#include "app/cli/CmdNatfis.h"
 #include "app/cli/CmdProgram.h"
 #include "app/cli/CmdResults.h"
 
@@ -37,6 +38,8 @@ const std::vector<TCliCommand>& CliCommands() {
        "print the events a timer sends on its port (cable check)", CmdListen},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
+      {"natfis", "import FILE --race ID NATFIS.xml [--yes] | export FILE --race ID OUT.xml",
+       "exchange a race with the federation's NatFIS race file (export merges into OUT)", CmdNatfis},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
        CmdDemo},

@@ -52,28 +52,47 @@ TFISRaceInfoRecord ImportedRaceInfo(const TFISRaceInfoRecord& read, const TFISRa
   return info;
 }
 
-TNatFISImport ImportNatFISRace(TSkiRacerDB& event, const QString& fileName) {
-  GL_ASSERT(!event.InTransaction());
-  const TFISRaceInfoRecord before = event.FISRaceInfo();
-  const TSkiRaceInfoRecord& race = before.friRaceInfo;
+namespace {
+
+// What the race must be for an import.
+void CheckImportRace(const TSkiRaceInfoRecord& race) {
   CheckNatFISRace(race);
   if (race.riRaceState != rsLoadRun1) throw EXMLSkiFile(TMsg::XmlImportAfterRun1);
+}
+
+}  // namespace
+
+TNatFISRead ReadNatFISImport(const TFISRaceInfoRecord& current, const QString& fileName) {
+  const TSkiRaceInfoRecord& race = current.friRaceInfo;
+  CheckImportRace(race);
   if (fileName.trimmed().isEmpty()) throw EXMLSkiFile(TMsg::XmlImportFileMissing, {fileName});
   if (!QFileInfo(fileName).isAbsolute()) throw EXMLSkiFile(TMsg::XmlLinkNotAbsolute, {fileName});
   if (!QFileInfo(fileName).isFile()) throw EXMLSkiFile(TMsg::XmlImportFileMissing, {fileName});
 
-  TNatFISImport result;
+  TNatFISRead read;
+  read.fileName = fileName;
   const TGender gender = race.riRaceGender;
   const QString question = FormatMsg(TMsg::XmlImportWarning, {GenderName(gender), fileName});
-  if (Prompt().Ask(TMsgType::Warning, question, TButtons::YesNo) != TAnswer::Yes) return result;
-
-  pugi::xml_document doc;
-  TXMLSkiFile file(doc);
-  file.LoadXMLFile(fileName, gender);
-  if (!file.GenderFound()) {
+  if (Prompt().Ask(TMsgType::Warning, question, TButtons::YesNo) != TAnswer::Yes) return read;
+  read.doc = std::make_unique<pugi::xml_document>();
+  read.file = std::make_unique<TXMLSkiFile>(*read.doc);
+  read.file->LoadXMLFile(fileName, gender);
+  if (!read.file->GenderFound()) {
     throw EXMLSkiFile(TMsg::XmlImportNoGender, {fileName, QString::fromLatin1(GenderElementName(gender))});
   }
-  const TFISRaceInfoRecord info = ImportedRaceInfo(file.RaceInfo(), before, fileName);
+  read.confirmed = true;
+  return read;
+}
+
+TNatFISImport StoreNatFISImport(TSkiRacerDB& event, const TNatFISRead& read) {
+  GL_ASSERT(read.confirmed && read.file && !event.InTransaction());
+  const TXMLSkiFile& file = *read.file;
+  const TFISRaceInfoRecord before = event.FISRaceInfo();
+  CheckImportRace(before.friRaceInfo);
+  GL_ASSERT(before.friRaceInfo.riRaceGender == file.RaceInfo().friRaceInfo.riRaceGender);
+
+  TNatFISImport result;
+  const TFISRaceInfoRecord info = ImportedRaceInfo(file.RaceInfo(), before, read.fileName);
   result.Race.fwfFISRaceInfo = info;
   for (int i = 0; i < kForerunnerCount; ++i) {
     result.Race.fwfForerunners1[static_cast<size_t>(i)] = file.GetForerunner(i, 1);
@@ -81,7 +100,6 @@ TNatFISImport ImportNatFISRace(TSkiRacerDB& event, const QString& fileName) {
   }
 
   const int raceID = event.RaceID();
-  TFileEventRecord announced;
   {
     TQuietEvent quiet(event);
     event.StartTransaction();
@@ -111,6 +129,7 @@ TNatFISImport ImportNatFISRace(TSkiRacerDB& event, const QString& fileName) {
       event.GetRaceInfo(raceID);
       throw;
     }
+    TFileEventRecord announced;
     announced.Kind = fekRaceInfo;
     announced.RaceInfo = info.friRaceInfo;
     announced.FValue = info.friFValue;
@@ -121,6 +140,13 @@ TNatFISImport ImportNatFISRace(TSkiRacerDB& event, const QString& fileName) {
   result.Hidden = file.HiddenCount();
   Prompt().Show(file.ImportMessageType(), file.ImportMessage());
   return result;
+}
+
+TNatFISImport ImportNatFISRace(TSkiRacerDB& event, const QString& fileName) {
+  GL_ASSERT(!event.InTransaction());
+  const TNatFISRead read = ReadNatFISImport(event.FISRaceInfo(), fileName);
+  if (!read.confirmed) return {};
+  return StoreNatFISImport(event, read);
 }
 
 TNatFISImport ImportNatFISRace(TSkiRacerStream& event, const QString& fileName) {

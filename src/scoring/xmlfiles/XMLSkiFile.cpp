@@ -297,15 +297,32 @@ void TXMLSkiFile::Clear() {
 
 // ---- reading
 
+namespace {
+
+// The document holds the file only while it is read or written.
+struct TResetDocument {
+  pugi::xml_document& doc;
+  ~TResetDocument() { doc.reset(); }
+};
+
+}  // namespace
+
 void TXMLSkiFile::LoadXMLFile(const QString& fileName, TGender gender) {
   Clear();
-  fGender = gender;
-  // The document holds the file only while it is read.
-  struct TResetDocument {
-    pugi::xml_document& doc;
-    ~TResetDocument() { doc.reset(); }
-  } resetDocument{fXMLDocument};
+  TResetDocument resetDocument{fXMLDocument};
   LoadXMLDocument(fXMLDocument, fileName, kNatFISRoot);
+  ReadGender(fileName, gender);
+}
+
+void TXMLSkiFile::LoadXMLText(const QByteArray& text, const QString& fileName, TGender gender) {
+  Clear();
+  TResetDocument resetDocument{fXMLDocument};
+  LoadXMLDocument(fXMLDocument, text, fileName, kNatFISRoot);
+  ReadGender(fileName, gender);
+}
+
+void TXMLSkiFile::ReadGender(const QString& fileName, TGender gender) {
+  fGender = gender;
   const char* genderName = GenderElementName(gender);
   if (!genderName) return;
   const pugi::xml_node part = fXMLDocument.document_element().child(genderName);
@@ -586,10 +603,7 @@ void TXMLSkiFile::SaveXMLFile(const QString& srcName, const QString& destName, T
   CheckNatFISRace(RaceInfo().friRaceInfo);
   const char* genderName = GenderElementName(gender);
   if (!genderName) throw EXMLSkiFile(TMsg::XmlBothGenders);
-  struct TResetDocument {
-    pugi::xml_document& doc;
-    ~TResetDocument() { doc.reset(); }
-  } resetDocument{fXMLDocument};
+  TResetDocument resetDocument{fXMLDocument};
   fXMLDocument.reset();
   // An empty file is a new one; anything else must be a NatFIS file.
   const QFileInfo source(srcName);

@@ -50,6 +50,8 @@ class TXMLSkiFile {
   // nothing (GenderFound tells). EXMLSkiFile for a file that is not a NatFIS file and for a
   // racer in error; the object then holds the racers read before it.
   void LoadXMLFile(const QString& fileName, TGender gender);
+  // The same over the file's text in memory (fileName names it in messages).
+  void LoadXMLText(const QByteArray& text, const QString& fileName, TGender gender);
   bool GenderFound() const { return fGenderFound; }
   // What an import reports: the count of racers and of hidden ones, and the issues found
   // (no bib, no start number, numbers not consecutive), which make it a warning.
@@ -92,6 +94,7 @@ class TXMLSkiFile {
 
  private:
   void Clear();
+  void ReadGender(const QString& fileName, TGender gender);
   void ReadHeader(pugi::xml_node gender);
   void ReadOfficials(pugi::xml_node officials);
   void ReadRunData(pugi::xml_node runData, int run);
