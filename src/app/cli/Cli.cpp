@@ -9,6 +9,7 @@
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -92,6 +93,21 @@ QString TakeFile(QStringList& args) {
   }
   if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
   return args.takeFirst();
+}
+
+std::optional<int> TakeRaceOption(QStringList& args) {
+  const std::optional<QString> text = TakeOption(args, QStringLiteral("--race"));
+  if (!text) return std::nullopt;
+  const std::optional<int64_t> n = ParseInt(*text);
+  if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*text})};
+  return static_cast<int>(*n);
+}
+
+void CheckRaceInFile(const TSkiRacerDB& db, int raceID, const QString& path) {
+  if (db.RaceIndexOf(raceID) >= 0) return;
+  QStringList ids;
+  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
+  throw EGatelogError(TMsg::ResultsNoSuchRace, {raceID, path, ids.join(QStringLiteral(", "))});
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextStream* in) {

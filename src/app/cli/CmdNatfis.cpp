@@ -11,16 +11,10 @@
 
 namespace {
 
-QString RaceIDList(const TSkiRacerDB& db) {
-  QStringList ids;
-  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
-  return ids.join(QStringLiteral(", "));
-}
-
 // The event file in the current format with the race, made the object's current race.
 void UseRace(TSkiRacerDB& db, const QString& path, int raceID) {
   if (db.NeedsUpgrade()) throw EGatelogError(TMsg::NatfisOldFormat, {path, db.VersionText()});
-  if (db.RaceIndexOf(raceID) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {raceID, path, RaceIDList(db)});
+  CheckRaceInFile(db, raceID, path);
   db.SetRaceID(raceID);
 }
 
@@ -32,11 +26,9 @@ int CmdNatfis(TCliContext& ctx) {
   const bool import = verb == QLatin1String("import");
   if (!import && verb != QLatin1String("export")) throw ECliUsage{QStringLiteral("unknown action: ") + verb};
   const bool yes = import && TakeFlag(ctx.args, QStringLiteral("--yes"));
-  const std::optional<QString> raceOption = TakeOption(ctx.args, QStringLiteral("--race"));
-  if (!raceOption) throw ECliUsage{QStringLiteral("--race ID is needed")};
-  const std::optional<int64_t> n = ParseInt(*raceOption);
-  if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*raceOption})};
-  const int raceID = static_cast<int>(*n);
+  const std::optional<int> race = TakeRaceOption(ctx.args);
+  if (!race) throw ECliUsage{QStringLiteral("--race ID is needed")};
+  const int raceID = *race;
   for (const QString& a : ctx.args) {
     if (a.startsWith(QLatin1String("--"))) throw ECliUsage{QStringLiteral("unknown option: ") + a};
   }

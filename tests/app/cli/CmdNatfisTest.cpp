@@ -4,24 +4,10 @@
 #include <QTemporaryDir>
 
 #include "EventFileTestUtil.h"
-#include "app/cli/Cli.h"
+#include "CliRun.h"
 #include "eventdata/SkiRacerDB.h"
 
 namespace {
-
-struct TRun {
-  int rc;
-  QString out, err;
-};
-
-TRun Cli(const QStringList& args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(args, o, e, nullptr);
-  o.flush();
-  e.flush();
-  return {rc, out, err};
-}
 
 // A women's slalom from the federation: a forerunner per run, three racers (one hidden,
 // one without a bib).

@@ -379,32 +379,31 @@ TEST_F(XMLSkiFileTest, RacersInErrorAreRefusedWithTheirMessage) {
     QString message;
   };
   const auto racers = [](const QStringList& comps) { return NatFISText({}, comps); };
+  const auto tail = "the error prior to importing file\n\"" + file + "\".";
+  const auto startRange = [&](const QString& name) {
+    return "Racer \"" + name + "\" has a start number\nthat is not between 1 and 9999.  Please correct\n" + tail;
+  };
+  const auto bibRange = [&](const QString& name) {
+    return "Racer \"" + name + "\" has a bib number that\nis not between 1 and 99999.  Please correct\n" + tail;
+  };
+  const auto duplicate = [&](const QString& name, const char* what, int n) {
+    return "Racer \"" + name + "\" has a " + what + " of " + QString::number(n) +
+           "\nthat is a duplicate of another racer.  Please\ncorrect " + tail;
+  };
   const std::vector<TCase> cases = {
-      {"start number not a number", racers({CompOf("ALPHA, Ann", "1", "x1")}),
-       "Racer \"ALPHA, Ann\" has a start number\nthat is not between 1 and 9999.  Please correct\nthe error prior "
-       "to importing file\n\"" + file + "\"."},
-      {"start number 10000", racers({CompOf("ALPHA, Ann", "1", "10000")}),
-       "Racer \"ALPHA, Ann\" has a start number\nthat is not between 1 and 9999.  Please correct\nthe error prior "
-       "to importing file\n\"" + file + "\"."},
+      {"start number not a number", racers({CompOf("ALPHA, Ann", "1", "x1")}), startRange("ALPHA, Ann")},
+      {"start number 10000", racers({CompOf("ALPHA, Ann", "1", "10000")}), startRange("ALPHA, Ann")},
       {"start number twice", racers({CompOf("A", "1", "4"), CompOf("BRAVO, Bea", "2", "4")}),
-       "Racer \"BRAVO, Bea\" has a start number of 4\nthat is a duplicate of another racer.  Please\ncorrect the "
-       "error prior to importing file\n\"" + file + "\"."},
-      {"bib 0", racers({CompOf("ALPHA, Ann", "0", "1")}),
-       "Racer \"ALPHA, Ann\" has a bib number that\nis not between 1 and 99999.  Please correct\nthe error prior "
-       "to importing file\n\"" + file + "\"."},
-      {"bib 100000", racers({CompOf("ALPHA, Ann", "100000", "1")}),
-       "Racer \"ALPHA, Ann\" has a bib number that\nis not between 1 and 99999.  Please correct\nthe error prior "
-       "to importing file\n\"" + file + "\"."},
+       duplicate("BRAVO, Bea", "start number", 4)},
+      {"bib 0", racers({CompOf("ALPHA, Ann", "0", "1")}), bibRange("ALPHA, Ann")},
+      {"bib 100000", racers({CompOf("ALPHA, Ann", "100000", "1")}), bibRange("ALPHA, Ann")},
       {"bib twice", racers({CompOf("A", "7", "1"), CompOf("BRAVO, Bea", "07", "2")}),
-       "Racer \"BRAVO, Bea\" has a bib number of 7\nthat is a duplicate of another racer.  Please\ncorrect the "
-       "error prior to importing file\n\"" + file + "\"."},
+       duplicate("BRAVO, Bea", "bib number", 7)},
       {"a hidden racer first, then the visible one with its bib",
        racers({CompOf("A", "7", "1", "<Hidden>Y</Hidden>"), CompOf("BRAVO, Bea", "7", "2")}),
-       "Racer \"BRAVO, Bea\" has a bib number of 7\nthat is a duplicate of another racer.  Please\ncorrect the "
-       "error prior to importing file\n\"" + file + "\"."},
+       duplicate("BRAVO, Bea", "bib number", 7)},
       {"a bib given out past 99999", racers({CompOf("A", "99999", "1"), CompOf("BRAVO, Bea", {}, "2")}),
-       "Racer \"BRAVO, Bea\" has a bib number that\nis not between 1 and 99999.  Please correct\nthe error prior "
-       "to importing file\n\"" + file + "\"."},
+       bibRange("BRAVO, Bea")},
       {"timed without a time of day",
        racers({CompOf("ALPHA, Ann", "1", "1", "<Time1><Status>1</Status><MicroStart>-5</MicroStart>"
                                               "<MicroFinish>1000</MicroFinish></Time1>")}),
