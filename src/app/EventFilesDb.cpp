@@ -1,5 +1,7 @@
 #include "app/EventFilesDb.h"
 
+#include "scoring/xmlfiles/XMLSkiFile.h"
+
 TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream)
     : fOwned(std::move(stream)), fStream(fOwned.get()) {}
 
@@ -74,6 +76,10 @@ int TDbEventAccess::NonDNSRacerCnt() {
 
 void TDbEventAccess::LogTimerData(const TTimerDataRecord& data) {
   fStream->LogTimerData(data);
+}
+
+void TDbEventAccess::ExportRaceXML(const QString& destFile, bool results) {
+  ::ExportRaceXML(destFile, *fStream, results);
 }
 
 void TDbEventAccess::CopyFile(IEventAccess& source) {

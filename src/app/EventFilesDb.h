@@ -29,6 +29,7 @@ class TDbEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
+  void ExportRaceXML(const QString& destFile, bool results) override;
 
   TSkiRacerStream& Stream() { return *fStream; }
 

@@ -489,10 +489,24 @@ bool TSkiRacerForm::ConfirmExit() {
 
 void TSkiRacerForm::closeEvent(QCloseEvent* event) {
   if (!fTiming && ConfirmExit()) {
+    if (fFileIsOpen) WithEventStream([&] { OfferNationalExport(Stream(), true); });
     event->accept();
     return;
   }
   event->ignore();
+}
+
+void TSkiRacerForm::OfferNationalExport(IEventAccess& event, bool exiting) {
+  const TFISRaceInfoRecord info = event.FISRaceInfo();
+  const QString link = info.GetSSLink();
+  if (!info.friAutoUSSAExport || link.trimmed().isEmpty()) return;
+  const TMsg question = exiting ? TMsg::XmlOfferExportExiting : TMsg::XmlOfferExportSwitching;
+  if (MessageDlg(this, TMsgType::Confirmation, MsgText(question), TButtons::YesNo) != TAnswer::Yes) return;
+  try {
+    event.ExportRaceXML(link, false);
+  } catch (const EGatelogError& e) {
+    MessageDlg(this, TMsgType::Error, e.Message());
+  }
 }
 
 void TSkiRacerForm::RaceSelected(int index) {
@@ -507,6 +521,7 @@ void TSkiRacerForm::RaceSelected(int index) {
     }
     const int raceID = s.GetRaceIDs(index);
     if (raceID == s.RaceID()) return;
+    OfferNationalExport(s, false);
     s.SetRaceID(raceID);
     switched = true;
   });

@@ -141,6 +141,10 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // Runs a command handler, showing what it raises.
   void RunCommand(const std::function<void()>& command);
   bool ConfirmExit();
+  // Before the current race is left (another race chosen, or the program closing): when the
+  // race's automatic export is on and it has a NatFIS link, offers to export it there. A
+  // failed export is shown; leaving goes on.
+  void OfferNationalExport(IEventAccess& event, bool exiting);
 
   void SetFileIsOpen(bool open);
   void UpdateActionStates();

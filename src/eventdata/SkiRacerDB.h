@@ -259,7 +259,8 @@ class TSkiRacerDB : public TFileEventDB {
   // Brings back the racer at entry index with a new bib and start number.
   void UndeleteRacer(int index, int startNum, const QString& bib);
   // Deletes every racer of the current race (and the people left in no race), then opens
-  // the transaction of the load that follows.
+  // the transaction of the load that follows. Inside a transaction of the caller it writes
+  // as part of that transaction and commits nothing.
   void DeleteRacers();
   // Deletes the deleted entries of every race and what they leave behind.
   void PurgeRacers();
@@ -313,7 +314,8 @@ class TSkiRacerDB : public TFileEventDB {
   void SetForerunnerRunTime(const QString& bib, const TRunTime& runTime);
   void ReadRunForerunners(TForerunnerArray& forerunners);
   // Writes the ten slots (a forerunner moved to another slot leaves its old one), commits,
-  // then announces every slot that changed.
+  // then announces every slot that changed. Inside a transaction of the caller the slots
+  // are part of that transaction, which the caller commits.
   void SaveRunForerunners(const TForerunnerArray& forerunners);
 
   // The live-results registration of the event; names the file leaves empty (or all of

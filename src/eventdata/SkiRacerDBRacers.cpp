@@ -683,6 +683,9 @@ void TSkiRacerDB::UndeleteRacer(int index, int startNum, const QString& bib) {
 }
 
 void TSkiRacerDB::DeleteRacers() {
+  // Inside the caller's transaction the deletion stays part of it (an import that fails
+  // later takes it back); otherwise it is committed before the load begins.
+  const bool own = !InTransaction();
   StartTransaction();
   try {
     Db().Exec(u"DELETE FROM RunData WHERE RaceID = ?", fRaceID);
@@ -690,12 +693,16 @@ void TSkiRacerDB::DeleteRacers() {
     Db().Exec(
         u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
   } catch (...) {
-    RollbackRaceInfo();
+    if (own) RollbackRaceInfo();
     throw;
   }
   NoteChange(false);
-  CommitRacerLoad();
-  StartTransaction();
+  fCache.reset();
+  fRacerCnt = -1;
+  if (own) {
+    CommitRacerLoad();
+    StartTransaction();
+  }
 }
 
 void TSkiRacerDB::PurgeRacers() {

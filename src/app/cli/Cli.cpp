@@ -4,11 +4,13 @@
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
+#include "app/cli/CmdNatfis.h"
 #include "app/cli/CmdProgram.h"
 #include "app/cli/CmdResults.h"
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ const std::vector<TCliCommand>& CliCommands() {
        "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
        " [--settings INI]",
        "the live-results server: connection, registration, sending an event", CmdLive},
+      {"natfis", "import FILE --race ID NATFIS.xml [--yes] | export FILE --race ID OUT.xml",
+       "exchange a race with the federation's NatFIS race file (export merges into OUT)", CmdNatfis},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
        CmdDemo},
@@ -94,6 +98,21 @@ QString TakeFile(QStringList& args) {
   }
   if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
   return args.takeFirst();
+}
+
+std::optional<int> TakeRaceOption(QStringList& args) {
+  const std::optional<QString> text = TakeOption(args, QStringLiteral("--race"));
+  if (!text) return std::nullopt;
+  const std::optional<int64_t> n = ParseInt(*text);
+  if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*text})};
+  return static_cast<int>(*n);
+}
+
+void CheckRaceInFile(const TSkiRacerDB& db, int raceID, const QString& path) {
+  if (db.RaceIndexOf(raceID) >= 0) return;
+  QStringList ids;
+  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
+  throw EGatelogError(TMsg::ResultsNoSuchRace, {raceID, path, ids.join(QStringLiteral(", "))});
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextStream* in) {

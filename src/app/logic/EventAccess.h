@@ -49,6 +49,10 @@ class IEventAccess {
 
   // Copies the whole event of source into this file, which was made as a copy target.
   virtual void CopyFile(IEventAccess& source) = 0;
+
+  // Writes the current race into the federation file destFile: the NatFIS race file (merged),
+  // or the FIS results file with results.
+  virtual void ExportRaceXML(const QString& destFile, bool results) = 0;
 };
 
 class IEventFiles {

@@ -8,25 +8,11 @@
 
 #include "EventFileTestUtil.h"
 #include "OldFormatFixtures.h"
-#include "app/cli/Cli.h"
+#include "CliRun.h"
 #include "common/Prompt.h"
 #include "eventdata/SkiRacerDB.h"
 
 namespace {
-
-struct TRun {
-  int rc;
-  QString out, err;
-};
-
-TRun Cli(const QStringList& args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(args, o, e, nullptr);
-  o.flush();
-  e.flush();
-  return {rc, out, err};
-}
 
 // One run of a racer: a start at 10:00 and a finish the given seconds later ("DNF": started,
 // did not finish; nullptr: did not start).

@@ -197,6 +197,11 @@ void TFakeEventAccess::CopyFile(IEventAccess& source) {
   fEvent->races = src.fEvent->races;
 }
 
+void TFakeEventAccess::ExportRaceXML(const QString& destFile, bool results) {
+  if (!fFiles.failExport.isEmpty()) throw EGatelogError(fFiles.failExport);
+  fFiles.exports << QStringLiteral("%1: %2%3").arg(fEvent->currentRaceID).arg(destFile, results ? " results" : "");
+}
+
 std::unique_ptr<IEventAccess> TFakeEventFiles::Open(const QString& path) {
   ++opens;
   if (failOpenAfter == 0) throw EGatelogError(QStringLiteral("The event file cannot be read."));
