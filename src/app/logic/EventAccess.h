@@ -11,6 +11,8 @@
 #include "eventdata/Enums.h"
 #include "eventdata/Records.h"
 
+class TSkiRacerStream;
+
 class IEventAccess {
  public:
   virtual ~IEventAccess() = default;
@@ -49,6 +51,10 @@ class IEventAccess {
 
   // Copies the whole event of source into this file, which was made as a copy target.
   virtual void CopyFile(IEventAccess& source) = 0;
+
+  // The racer list handle on the event database, for the commands that work on the racers
+  // of the race as a whole (start orders, deletions, dual rounds).
+  virtual TSkiRacerStream& RacerStream() = 0;
 };
 
 class IEventFiles {
