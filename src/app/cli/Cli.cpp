@@ -4,6 +4,7 @@
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdProgram.h"
+#include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
 
 #include "common/Exception.h"
@@ -37,6 +38,10 @@ const std::vector<TCliCommand>& CliCommands() {
        "print the events a timer sends on its port (cable check)", CmdListen},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
+      {"racers", "FILE [--race ID] [--sort KEY [--descending]] [--seed N]",
+       "list a race's racers as the racer grid shows them, in any of its orders", CmdRacers},
+      {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
+       "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
        CmdDemo},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/cli/CliEvent.h"
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/EventFile.h"
@@ -18,25 +19,6 @@
 #include "scoring/ScoredRaceOutput.h"
 
 namespace {
-
-// Times of a cross-country race show tenths, every other race hundredths; the hook is the
-// process's, so it goes when the command ends.
-class TRaceDigitsScope {
- public:
-  explicit TRaceDigitsScope(TRaceType type) {
-    const int digits = RaceTypeTimeDigits(type);
-    SetRunTimeDigitsHook([digits](int& d) { d = digits; });
-  }
-  ~TRaceDigitsScope() { ClearRunTimeDigitsHook(); }
-  TRaceDigitsScope(const TRaceDigitsScope&) = delete;
-  TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
-};
-
-QString RaceIDList(const TSkiRacerDB& db) {
-  QStringList ids;
-  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
-  return ids.join(QStringLiteral(", "));
-}
 
 // The result list of the scored racers: their grid texts with the scorer's race points.
 QStringList ResultListLines(const TScoreRace& score, const TFISRaceInfoRecord& info, bool byClass) {
@@ -62,23 +44,15 @@ int CmdResults(TCliContext& ctx) {
   const bool json = TakeFlag(ctx.args, QStringLiteral("--json"));
   const bool list = TakeFlag(ctx.args, QStringLiteral("--list"));
   const bool byClass = TakeFlag(ctx.args, QStringLiteral("--by-class"));
-  const std::optional<QString> raceOption = TakeOption(ctx.args, QStringLiteral("--race"));
+  const std::optional<int> raceID = TakeRaceOption(ctx.args);
   const QString path = TakeFile(ctx.args);
   if (byClass && !list) throw ECliUsage{MsgText(TMsg::ResultsByClassNeedsList)};
   if (json && list) throw ECliUsage{MsgText(TMsg::ResultsListNoJson)};
-  std::optional<int> raceID;
-  if (raceOption) {
-    const std::optional<int64_t> n = ParseInt(*raceOption);
-    if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*raceOption})};
-    raceID = static_cast<int>(*n);
-  }
 
   // Read without a write: an older file is refused untouched and the file's current race
   // stays what it was.
   TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
-  if (db.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, db.VersionText()});
-  const int id = raceID.value_or(db.RaceID());
-  if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
+  const int id = CheckedRace(db, path, raceID, TMsg::ResultsOldFormat);
   TRaceEntries race(db.GetRaceInfo(id));
   TRaceDigitsScope digits(race.RaceInfo().friRaceInfo.riRaceType);
   const int count = db.NumberOfRacers();
