@@ -29,8 +29,7 @@ class TDbEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
-
-  TSkiRacerStream& Stream() { return *fStream; }
+  TSkiRacerStream& RacerStream() override { return *fStream; }
 
  private:
   std::unique_ptr<TSkiRacerStream> fOwned;

@@ -4,10 +4,13 @@
 
 #include "app/AppIdentity.h"
 #include "app/EventFilesDb.h"
+#include "app/HelpViewer.h"
+#include "app/ShutdownSignals.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppStartup.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
+#include "eventdata/SkiRacerDB.h"
 #include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
@@ -16,6 +19,7 @@ int main(int argc, char* argv[]) {
   SetApplicationIdentity();
 
   TMessageBoxPrompt prompt;
+  prompt.SetHelpHandler(ShowHelpTopic);
   TScopedPrompt installedPrompt(prompt);
 
   TStartedProgram started;
@@ -32,9 +36,13 @@ int main(int argc, char* argv[]) {
     TSkiRacerFormOptions options;
     options.commandLineFile = started.args.eventFile;
     TSkiRacerForm form(files, options);
+    // Log-out, shutdown, a closed terminal or Ctrl+C end the program as Exit does.
+    TShutdownSignals shutdownSignals([&form](int) { form.CloseForShutdown(); });
     form.show();
     result = QApplication::exec();
   }
+  // A transaction left open is rolled back and the event file closed with its bookkeeping.
+  TSkiRacerDB::ReleaseAllDBs();
   // The settings store goes last: the window stores its placement when it is destroyed.
   started.store.reset();
   return result;

@@ -64,6 +64,8 @@ class TFakeEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
+  // An event in memory has no event database: the commands that need one fail.
+  TSkiRacerStream& RacerStream() override;
 
   TFakeEvent& Event() { return *fEvent; }
 
