@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -262,8 +263,8 @@ BENCHMARK(BM_NotificationBurst)
 namespace {
 
 // The bare way to sort a grid column: every key cell read once and converted (a number, the
-// folded text, a result as rank and microseconds), std::stable_sort of the row numbers, the
-// rows permuted into the model.
+// folded text, a result as rank and microseconds, for a racer without a total also both runs),
+// std::stable_sort of the row numbers, the rows permuted into the model.
 std::vector<int> BareColumnOrder(const TStringRowModel& model, int col, int racePtsCol) {
   const int n = model.RowCount();
   std::vector<int> order = AllRows(n);
@@ -284,10 +285,17 @@ std::vector<int> BareColumnOrder(const TStringRowModel& model, int col, int race
   } else if (col == rgcClass) {
     sortBy([&](int r) { return AgeClassNumber(model.Cell(col, r)); });
   } else if (col >= rgcRun1) {
-    sortBy([&](int r) {
-      const QString& cell = model.Cell(col, r);
+    const auto result = [&](int c, int r) {
+      const QString& cell = model.Cell(c, r);
       const int rank = RunTimeStrRank(cell);
       return std::pair<int, int64_t>(rank, rank == 1 ? TimeToMicros(StrToRunTime(cell)) : 0);
+    };
+    // A combined list also reads both runs of the racers without a total.
+    using TKey = std::array<std::pair<int, int64_t>, 3>;
+    sortBy([&](int r) {
+      TKey k{result(col, r), {}, {}};
+      if (col == rgcComb && k[0].first != 1) k = {k[0], result(rgcRun1, r), result(rgcRun2, r)};
+      return k;
     });
   } else {
     sortBy([&](int r) { return model.Cell(col, r).toCaseFolded(); });

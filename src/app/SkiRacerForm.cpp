@@ -253,6 +253,8 @@ void TSkiRacerForm::CreateGrid() {
   fGrid->setItemDelegate(new TRacerGridDelegate(fGrid));
   // The selected racers are one block of rows (sorted alone, moved, bracketed).
   fGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  // Its sorts take milliseconds even for thousands of racers: a wait cursor would only flicker.
+  fGrid->SetShowHourGlass(false);
   fGrid->installEventFilter(this);
   fGrid->viewport()->installEventFilter(this);
   connect(fGrid, &TStringRowGrid::ColumnSort, this, &TSkiRacerForm::SortByColumn);

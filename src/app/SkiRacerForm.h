@@ -25,7 +25,6 @@
 #include "app/logic/MoveBlock.h"
 #include "app/logic/RacerGridRows.h"
 #include "app/logic/RacerSort.h"
-#include "common/Messages.h"
 #include "eventdata/FileEvent.h"
 #include "ui/BaseForm.h"
 #include "ui/logic/GridSort.h"
@@ -173,8 +172,6 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
 
   // One entry of the Sort menu.
   struct TSortEntry {
-    TMsg caption;
-    TRacerSortKey key;
     TMainAction group;  // whose state it follows
     QAction* action;    // the entry (a submenu's for a column)
   };

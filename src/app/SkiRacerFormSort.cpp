@@ -2,6 +2,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
+
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppConfig.h"
 #include "common/Assert.h"
@@ -17,38 +19,38 @@
 void TSkiRacerForm::CreateSortMenu() {
   using K = TRacerSortKey;
   using A = TMainAction;
-  // In the menu's order; the entries without a key of their own are the orders.
+  // In the menu's order: a column (with Ascending and Descending) or an order of its own.
   struct TDef {
     TMsg caption;
-    K key;
     A group;
-    void (TSkiRacerForm::*order)();  // nullptr: a column, with Ascending and Descending
+    std::optional<K> column;
+    void (TSkiRacerForm::*order)() = nullptr;
   };
   const TDef defs[] = {
-      {TMsg::MwSortAgeClass, K::AgeClass, A::SortFile, nullptr},
-      {TMsg::MwSortBibbo, K::Bibbo, A::SortFile, &TSkiRacerForm::SortBibbo},
-      {TMsg::MwSortBib, K::Bib, A::SortFile, nullptr},
-      {TMsg::MwSortBracket, K::StartNumber, A::SortFile, &TSkiRacerForm::SortBracket},
-      {TMsg::MwSortClassGender, K::ClassGender, A::SortFile, &TSkiRacerForm::SortClassGender},
-      {TMsg::MwSortCombined, K::Combined, A::SortRun2, nullptr},
-      {TMsg::MwSortGender, K::Gender, A::SortFile, nullptr},
-      {TMsg::MwSortID, K::ID, A::SortFile, nullptr},
-      {TMsg::MwSortName, K::Name, A::SortFile, nullptr},
-      {TMsg::MwSortNation, K::Nation, A::SortFile, nullptr},
-      {TMsg::MwSortRacePoints, K::RacePoints, A::SortRacePoints, nullptr},
-      {TMsg::MwSortRandomize, K::Random, A::SortFile, &TSkiRacerForm::SortRandomize},
-      {TMsg::MwSortRun1, K::Run1, A::SortFile, nullptr},
-      {TMsg::MwSortRun2, K::Run2, A::SortRun2, nullptr},
-      {TMsg::MwSortSeedPoints, K::SeedPoints, A::SortFile, nullptr},
-      {TMsg::MwSortStartOrder, K::StartNumber, A::SortFile, nullptr},
-      {TMsg::MwSortTeam, K::Team, A::SortFile, nullptr},
-      {TMsg::MwSortYearOfBirth, K::YearOfBirth, A::SortFile, nullptr},
+      {TMsg::MwSortAgeClass, A::SortFile, K::AgeClass},
+      {TMsg::MwSortBibbo, A::SortFile, std::nullopt, &TSkiRacerForm::SortBibbo},
+      {TMsg::MwSortBib, A::SortFile, K::Bib},
+      {TMsg::MwSortBracket, A::SortFile, std::nullopt, &TSkiRacerForm::SortBracket},
+      {TMsg::MwSortClassGender, A::SortFile, std::nullopt, &TSkiRacerForm::SortClassGender},
+      {TMsg::MwSortCombined, A::SortRun2, K::Combined},
+      {TMsg::MwSortGender, A::SortFile, K::Gender},
+      {TMsg::MwSortID, A::SortFile, K::ID},
+      {TMsg::MwSortName, A::SortFile, K::Name},
+      {TMsg::MwSortNation, A::SortFile, K::Nation},
+      {TMsg::MwSortRacePoints, A::SortRacePoints, K::RacePoints},
+      {TMsg::MwSortRandomize, A::SortFile, std::nullopt, &TSkiRacerForm::SortRandomize},
+      {TMsg::MwSortRun1, A::SortFile, K::Run1},
+      {TMsg::MwSortRun2, A::SortRun2, K::Run2},
+      {TMsg::MwSortSeedPoints, A::SortFile, K::SeedPoints},
+      {TMsg::MwSortStartOrder, A::SortFile, K::StartNumber},
+      {TMsg::MwSortTeam, A::SortFile, K::Team},
+      {TMsg::MwSortYearOfBirth, A::SortFile, K::YearOfBirth},
   };
   fSortMenu = menuBar()->addMenu(MsgText(TMsg::MwMenuSort));
   fSortMenu->setObjectName(QStringLiteral("SortMenu"));
   for (const TDef& d : defs) {
     QAction* entry = nullptr;
-    if (d.order) {
+    if (!d.column) {
       entry = fSortMenu->addAction(MsgText(d.caption));
       const auto order = d.order;
       connect(entry, &QAction::triggered, this, [this, order] { RunCommand([this, order] { (this->*order)(); }); });
@@ -57,13 +59,13 @@ void TSkiRacerForm::CreateSortMenu() {
       for (TSortDirection direction : {sdAscending, sdDescending}) {
         QAction* a = directions->addAction(MsgText(direction == sdAscending ? TMsg::MwSortAscending
                                                                             : TMsg::MwSortDescending));
-        const K key = d.key;
+        const K key = *d.column;
         connect(a, &QAction::triggered, this,
                 [this, key, direction] { RunCommand([this, key, direction] { SortMenuColumn(key, direction); }); });
       }
       entry = directions->menuAction();
     }
-    fSortEntries.push_back({d.caption, d.key, d.group, entry});
+    fSortEntries.push_back({d.group, entry});
   }
 }
 

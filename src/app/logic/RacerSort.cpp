@@ -1,5 +1,6 @@
 #include "app/logic/RacerSort.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/Assert.h"
@@ -53,15 +54,27 @@ void SortByKeys(std::vector<int>& positions, const std::vector<Key>& keys, bool 
   SortRowPositions(positions, [&](int a, int b) { return Compare3(keys[a], keys[b]); }, descending);
 }
 
-// The age column's key (CompareAgeRows read once): the number after "U", or -1 and the text.
-struct TAgeKey {
-  int number = -1;
-  QString folded;
-};
-
-int CompareAgeKeys(const TAgeKey& a, const TAgeKey& b) {
-  if (a.number < 0 && b.number < 0) return QString::compare(a.folded, b.folded);
-  return a.number - b.number;
+// The age column's order (CompareAgeRows) as one number per row: the age after "U"; below 0,
+// in the order of their texts without regard to case, the rows without an age.
+std::vector<int64_t> AgeKeys(const IRacerRows& rows, const std::vector<int>& positions, int col) {
+  std::vector<int64_t> keys(rows.RowCount());
+  std::vector<std::pair<QString, int>> texts;  // folded text, row
+  for (int p : positions) {
+    GL_ASSERT(p >= 0 && p < rows.RowCount());
+    const QString cell = rows.Cell(col, p);
+    const int age = AgeClassNumber(cell);
+    if (age >= 0)
+      keys[p] = age;
+    else
+      texts.emplace_back(cell.toCaseFolded(), p);
+  }
+  std::sort(texts.begin(), texts.end());
+  int64_t rank = -static_cast<int64_t>(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0 && texts[i].first != texts[i - 1].first) ++rank;
+    keys[texts[i].second] = rank;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -125,11 +138,7 @@ std::vector<int> RacerColumnOrder(const IRacerRows& rows, std::vector<int> posit
     const auto keys = KeysOf<int64_t>(rows, positions, [&](int r) { return IntegerSortKey(rows.Cell(col, r)); });
     SortByKeys(positions, keys, descending);
   } else if (col == RacerCol::AgeClass) {
-    const auto keys = KeysOf<TAgeKey>(rows, positions, [&](int r) {
-      const QString text = rows.Cell(col, r);
-      return TAgeKey{AgeClassNumber(text), text.toCaseFolded()};
-    });
-    SortRowPositions(positions, [&](int a, int b) { return CompareAgeKeys(keys[a], keys[b]); }, descending);
+    SortByKeys(positions, AgeKeys(rows, positions, col), descending);
   } else if (col >= RacerCol::Run1) {
     const TResultType type = col == RacerCol::Run1   ? (runs == 1 ? rtOneRun : rtRun1)
                              : col == RacerCol::Run2 ? rtRun2
