@@ -11,6 +11,8 @@
 #include "common/Format.h"
 #include "common/Prompt.h"
 #include "eventdata/SkiRacerDB.h"
+#include "scoring/reports/widgets/QtPrinterList.h"
+#include "scoring/reports/widgets/ReportWindows.h"
 #include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
@@ -30,12 +32,19 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Reports print on the system's printers through the preview and the options dialog.
+  TQtPrinterList printers;
+  Printer().SetPrinterList(&printers);
+
   int result = 0;
   {
     TDbEventFiles files;
     TSkiRacerFormOptions options;
     options.commandLineFile = started.args.eventFile;
     TSkiRacerForm form(files, options);
+    TReportWindows reportWindows(&form);
+    reportWindows.SetHelp(ShowHelpTopic);
+    TScopedReportHost reportHost(reportWindows);
     // Log-out, shutdown, a closed terminal or Ctrl+C end the program as Exit does.
     TShutdownSignals shutdownSignals([&form](int) { form.CloseForShutdown(); });
     form.show();
@@ -44,6 +53,7 @@ int main(int argc, char* argv[]) {
   // A transaction left open is rolled back and the event file closed with its bookkeeping.
   TSkiRacerDB::ReleaseAllDBs();
   // The settings store goes last: the window stores its placement when it is destroyed.
+  Printer().SetPrinterList(nullptr);
   started.store.reset();
   return result;
 }
