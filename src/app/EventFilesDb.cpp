@@ -83,8 +83,7 @@ void TDbEventAccess::ExportRaceXML(const QString& destFile, bool results) {
 }
 
 void TDbEventAccess::CopyFile(IEventAccess& source) {
-  // Both ends are event files of this program: the source was opened by TDbEventFiles.
-  fStream->CopyFile(static_cast<TDbEventAccess&>(source).Stream().SkiRacerDB());
+  fStream->CopyFile(source.RacerStream().SkiRacerDB());
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::Open(const QString& path) {

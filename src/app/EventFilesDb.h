@@ -30,8 +30,7 @@ class TDbEventAccess : public IEventAccess {
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
   void ExportRaceXML(const QString& destFile, bool results) override;
-
-  TSkiRacerStream& Stream() { return *fStream; }
+  TSkiRacerStream& RacerStream() override { return *fStream; }
 
  private:
   std::unique_ptr<TSkiRacerStream> fOwned;

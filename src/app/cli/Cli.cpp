@@ -6,6 +6,7 @@
 #include "app/cli/CmdLive.h"
 #include "app/cli/CmdNatfis.h"
 #include "app/cli/CmdProgram.h"
+#include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
 
 #include "common/Exception.h"
@@ -46,6 +47,10 @@ const std::vector<TCliCommand>& CliCommands() {
        "the live-results server: connection, registration, sending an event", CmdLive},
       {"natfis", "import FILE --race ID NATFIS.xml [--yes] | export FILE --race ID OUT.xml",
        "exchange a race with the federation's NatFIS race file (export merges into OUT)", CmdNatfis},
+      {"racers", "FILE [--race ID] [--sort KEY [--descending]] [--seed N]",
+       "list a race's racers as the racer grid shows them, in any of its orders", CmdRacers},
+      {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
+       "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
        CmdDemo},
@@ -98,21 +103,6 @@ QString TakeFile(QStringList& args) {
   }
   if (args.size() > 1) throw ECliUsage{QStringLiteral("unexpected argument: ") + args.at(1)};
   return args.takeFirst();
-}
-
-std::optional<int> TakeRaceOption(QStringList& args) {
-  const std::optional<QString> text = TakeOption(args, QStringLiteral("--race"));
-  if (!text) return std::nullopt;
-  const std::optional<int64_t> n = ParseInt(*text);
-  if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*text})};
-  return static_cast<int>(*n);
-}
-
-void CheckRaceInFile(const TSkiRacerDB& db, int raceID, const QString& path) {
-  if (db.RaceIndexOf(raceID) >= 0) return;
-  QStringList ids;
-  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
-  throw EGatelogError(TMsg::ResultsNoSuchRace, {raceID, path, ids.join(QStringLiteral(", "))});
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextStream* in) {

@@ -47,9 +47,3 @@ int TakeIntOption(QStringList& args, const QString& option, int def, int low, in
 // The one FILE argument left once the options are taken; anything else is a usage error.
 QString TakeFile(QStringList& args);
 
-class TSkiRacerDB;
-// "--race ID": the race's number; none without the option. A value that is no race number
-// is a usage error.
-std::optional<int> TakeRaceOption(QStringList& args);
-// Refuses (EGatelogError, naming the file's races) an event file without the race.
-void CheckRaceInFile(const TSkiRacerDB& db, int raceID, const QString& path);

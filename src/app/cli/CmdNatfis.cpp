@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/cli/CliEvent.h"
 #include "app/cli/ConsolePrompt.h"
 #include "common/Format.h"
 #include "common/Messages.h"
@@ -13,9 +14,7 @@ namespace {
 
 // The event file in the current format with the race, made the object's current race.
 void UseRace(TSkiRacerDB& db, const QString& path, int raceID) {
-  if (db.NeedsUpgrade()) throw EGatelogError(TMsg::NatfisOldFormat, {path, db.VersionText()});
-  CheckRaceInFile(db, raceID, path);
-  db.SetRaceID(raceID);
+  db.SetRaceID(CheckedRace(db, path, raceID, TMsg::NatfisOldFormat));
 }
 
 }  // namespace

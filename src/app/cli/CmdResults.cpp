@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/cli/CliEvent.h"
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/EventFile.h"
@@ -18,19 +19,6 @@
 #include "scoring/ScoredRaceOutput.h"
 
 namespace {
-
-// Times of a cross-country race show tenths, every other race hundredths; the hook is the
-// process's, so it goes when the command ends.
-class TRaceDigitsScope {
- public:
-  explicit TRaceDigitsScope(TRaceType type) {
-    const int digits = RaceTypeTimeDigits(type);
-    SetRunTimeDigitsHook([digits](int& d) { d = digits; });
-  }
-  ~TRaceDigitsScope() { ClearRunTimeDigitsHook(); }
-  TRaceDigitsScope(const TRaceDigitsScope&) = delete;
-  TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
-};
 
 // The result list of the scored racers: their grid texts with the scorer's race points.
 QStringList ResultListLines(const TScoreRace& score, const TFISRaceInfoRecord& info, bool byClass) {
@@ -64,9 +52,7 @@ int CmdResults(TCliContext& ctx) {
   // Read without a write: an older file is refused untouched and the file's current race
   // stays what it was.
   TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
-  if (db.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, db.VersionText()});
-  const int id = raceID.value_or(db.RaceID());
-  CheckRaceInFile(db, id, path);
+  const int id = CheckedRace(db, path, raceID, TMsg::ResultsOldFormat);
   TRaceEntries race(db.GetRaceInfo(id));
   TRaceDigitsScope digits(race.RaceInfo().friRaceInfo.riRaceType);
   const int count = db.NumberOfRacers();

@@ -11,6 +11,8 @@
 #include "eventdata/Enums.h"
 #include "eventdata/Records.h"
 
+class TSkiRacerStream;
+
 class IEventAccess {
  public:
   virtual ~IEventAccess() = default;
@@ -53,6 +55,10 @@ class IEventAccess {
   // Writes the current race into the federation file destFile: the NatFIS race file (merged),
   // or the FIS results file with results.
   virtual void ExportRaceXML(const QString& destFile, bool results) = 0;
+
+  // The racer list handle on the event database, for the commands that work on the racers
+  // of the race as a whole (start orders, deletions, dual rounds).
+  virtual TSkiRacerStream& RacerStream() = 0;
 };
 
 class IEventFiles {

@@ -190,6 +190,10 @@ void TFakeEventAccess::LogTimerData(const TTimerDataRecord& data) {
   fFiles.logged.push_back(data);
 }
 
+TSkiRacerStream& TFakeEventAccess::RacerStream() {
+  throw EGatelogError(QStringLiteral("An event in memory has no racer list handle."));
+}
+
 void TFakeEventAccess::CopyFile(IEventAccess& source) {
   auto& src = static_cast<TFakeEventAccess&>(source);
   fEvent->version = src.fEvent->version;

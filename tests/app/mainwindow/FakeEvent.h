@@ -66,6 +66,8 @@ class TFakeEventAccess : public IEventAccess {
   void CopyFile(IEventAccess& source) override;
   // Records the export (or fails with failExport).
   void ExportRaceXML(const QString& destFile, bool results) override;
+  // An event in memory has no event database: the commands that need one fail.
+  TSkiRacerStream& RacerStream() override;
 
   TFakeEvent& Event() { return *fEvent; }
 
