@@ -54,8 +54,8 @@ class TPlayer {
     fLink.OnReceived = [this] { PrintReceived(); };
   }
 
+  // Interrupts must be caught already (TInterruptScope).
   int Run() {
-    TInterruptScope interrupts;
     QTimer watch;
     watch.setInterval(kWatchMs);
     QObject::connect(&watch, &QTimer::timeout, [this] {
@@ -122,6 +122,11 @@ class TPlayer {
 
   void Fail() {
     if (fStopped) return;
+    // A link that goes once every line is out (listen has had its count) ends the run.
+    if (fNext == fLines.size()) {
+      Stop("done", 0);
+      return;
+    }
     fCtx.err << "gatelog-cli simulate: " << fLink.Error() << "\n";
     Stop("stopped", 1);
   }
@@ -264,6 +269,8 @@ int CmdSimulate(TCliContext& ctx) {
   if (replay && raceOptions) throw ECliUsage{QStringLiteral("--racers, --interval and --seed play a race, not a --replay")};
   std::optional<std::pair<QString, quint16>> hostPort;
   if (tcp) hostPort = SplitHostPort(*tcp);
+  // From here on an interrupt ends the run in order, even before the first line.
+  TInterruptScope interrupts;
 
   TPrivateSettings settings(settingsFile);
   ITimer* timer = ResolveTimer(*model, master, false);

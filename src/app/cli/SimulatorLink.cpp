@@ -85,6 +85,12 @@ TTcpSimulatorLink::TTcpSimulatorLink(const QString& host, quint16 port)
   if (fSocket.bytesAvailable() > 0) Read();
 }
 
+TTcpSimulatorLink::~TTcpSimulatorLink() {
+  fQuery.stop();
+  fSocket.disconnect();
+  fSocket.abort();
+}
+
 bool TTcpSimulatorLink::Send(const QString& line) {
   if (!fError.isEmpty()) return false;
   fSocket.write(line.toLatin1() + "\r\n");

@@ -63,6 +63,8 @@ class TTcpSimulatorLink : public TSimulatorLink {
 
   // Connects and reads the greeting; failure raises EGatelogError with the reason.
   TTcpSimulatorLink(const QString& host, quint16 port);
+  // Closes the connection; no handler of ours runs any more.
+  ~TTcpSimulatorLink() override;
   bool Send(const QString& line) override;
   bool Ready() const override;
   QStringList Received() override;

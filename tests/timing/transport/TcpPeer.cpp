@@ -1,6 +1,7 @@
 #include "TcpPeer.h"
 
 #include <QDeadlineTimer>
+#include <QtGlobal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -93,4 +94,12 @@ bool TTcpPeer::Closed(int timeoutMs) {
 void TTcpPeer::Close() {
   if (fFd >= 0) ::close(fFd);
   fFd = -1;
+}
+
+TPortVariable::TPortVariable(const QByteArray& value) {
+  qputenv("GATELOG_TCP_PORT", value);
+}
+
+TPortVariable::~TPortVariable() {
+  qunsetenv("GATELOG_TCP_PORT");
 }

@@ -37,3 +37,9 @@ class TTcpPeer {
   int fFd = -1;
   bool fEof = false;
 };
+
+// Sets the training link's variable GATELOG_TCP_PORT for the life of the object.
+struct TPortVariable {
+  explicit TPortVariable(const QByteArray& value);
+  ~TPortVariable();
+};
