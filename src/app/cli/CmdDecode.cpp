@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -17,6 +18,8 @@
 #include "timing/protocols/Timers.h"
 
 QString Quoted(const QString& s) {
+  const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\'; };
+  if (std::all_of(s.begin(), s.end(), plain)) return QLatin1Char('"') + s + QLatin1Char('"');
   QString q = QStringLiteral("\"");
   for (QChar c : s) {
     const char16_t u = c.unicode();

@@ -5,7 +5,6 @@
 
 #include "app/cli/CmdSimulate.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -27,12 +27,15 @@
 #include "timing/protocols/CaptureReplay.h"
 #include "timing/protocols/EventLine.h"
 #include "timing/protocols/RaceSimulation.h"
+#include "timing/protocols/TimerLineComposer.h"
 #include "timing/protocols/Timers.h"
 
 namespace {
 
 // How long a run of sends at speed 0 may keep the event loop waiting.
 constexpr qint64 kSliceNs = 20'000'000;
+// What one send hands the link at most.
+constexpr qsizetype kBatchBytes = 4096;
 constexpr int kWatchMs = 50;
 
 // "# done" and "# stopped": the line that ends every run.
@@ -43,8 +46,10 @@ QString CountLine(const char* how, int sent) {
 // Sends the lines at their pace and prints what goes and comes.
 class TPlayer {
  public:
-  TPlayer(TCliContext& ctx, TSimulatorLink& link, const std::vector<TPlayLine>& lines, double speed)
-      : fCtx(ctx), fLink(link), fLines(lines), fSpeed(speed) {
+  // describe: what a line without its own description stands for (described as it is sent).
+  TPlayer(TCliContext& ctx, TSimulatorLink& link, const std::vector<TPlayLine>& lines, double speed,
+          std::function<QString(const QString&)> describe)
+      : fCtx(ctx), fLink(link), fLines(lines), fSpeed(speed), fDescribe(std::move(describe)) {
     fTimer.setSingleShot(true);
     fTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&fTimer, &QTimer::timeout, [this] { Pump(); });
@@ -63,6 +68,7 @@ class TPlayer {
       if (Interrupted()) Stop("stopped", 0);
     });
     watch.start();
+    fStartOfDay = int64_t(QTime::currentTime().msecsSinceStartOfDay()) * 1000;
     fClock.start();
     QTimer::singleShot(0, [this] { Pump(); });
     fLoop.exec();
@@ -70,32 +76,46 @@ class TPlayer {
   }
 
  private:
+  // Sends what is due: the lines due at the same moment (at speed 0: as many as the link
+  // takes) go out in one piece.
   void Pump() {
     fWaitingForLink = false;
     if (fEnding) return;
     const qint64 sliceEnd = fClock.nsecsElapsed() + kSliceNs;
     while (fNext < fLines.size()) {
-      const TPlayLine& line = fLines[fNext];
-      if (fSpeed > 0) {
-        const qint64 dueNs = static_cast<qint64>(static_cast<double>(line.due) * 1000.0 / fSpeed);
-        const qint64 waitNs = dueNs - fClock.nsecsElapsed();
-        if (waitNs > 0) {
-          fTimer.start(static_cast<int>(std::min<qint64>((waitNs + 999'999) / 1'000'000, 24 * 3600 * 1000)));
-          break;
+      QStringList batch;
+      qsizetype bytes = 0;
+      const qint64 now = fClock.nsecsElapsed();
+      qint64 waitNs = 0;
+      for (size_t i = fNext; i < fLines.size() && bytes < kBatchBytes; ++i) {
+        if (fSpeed > 0) {
+          waitNs = static_cast<qint64>(static_cast<double>(fLines[i].due) * 1000.0 / fSpeed) - now;
+          if (waitNs > 0) break;
         }
-      } else if (fClock.nsecsElapsed() > sliceEnd) {
-        fTimer.start(0);  // the event loop turns before the next run
+        batch.append(fLines[i].text);
+        bytes += fLines[i].text.size();
+      }
+      if (batch.isEmpty()) {
+        fTimer.start(static_cast<int>(std::min<qint64>((waitNs + 999'999) / 1'000'000, 24 * 3600 * 1000)));
         break;
       }
       if (!fLink.Ready()) {
         fWaitingForLink = true;
         break;
       }
-      if (!fLink.Send(line.text)) break;
-      ++fNext;
-      fCtx.out << ClockStamp(QDateTime::currentDateTime()) << "  sent  " << Quoted(line.text);
-      if (!line.what.isEmpty()) fCtx.out << "  " << line.what;
-      fCtx.out << "\n";
+      if (!fLink.Send(batch)) break;
+      const QString stamp = Stamp();
+      for (qsizetype i = 0; i < batch.size(); ++i, ++fNext) {
+        const TPlayLine& line = fLines[fNext];
+        const QString what = line.what.isEmpty() && fDescribe ? fDescribe(line.text) : line.what;
+        fCtx.out << stamp << "  sent  " << Quoted(line.text);
+        if (!what.isEmpty()) fCtx.out << "  " << what;
+        fCtx.out << "\n";
+      }
+      if (fSpeed == 0 && fClock.nsecsElapsed() > sliceEnd) {
+        fTimer.start(0);  // the event loop turns before the next run
+        break;
+      }
     }
     fCtx.out.flush();
     if (!fLink.Error().isEmpty()) {
@@ -109,6 +129,9 @@ class TPlayer {
     }
   }
 
+  // The wall clock's time of day, "hh:mm:ss.zzz", from the run's own clock.
+  QString Stamp() const { return TimerTimeText(fStartOfDay + fClock.nsecsElapsed() / 1000, 3); }
+
   void PrintReceived() {
     PrintTexts();
     fCtx.out.flush();
@@ -116,8 +139,7 @@ class TPlayer {
   }
 
   void PrintTexts() {
-    for (const QString& t : fLink.Received())
-      fCtx.out << ClockStamp(QDateTime::currentDateTime()) << "  recv  " << Quoted(t) << "\n";
+    for (const QString& t : fLink.Received()) fCtx.out << Stamp() << "  recv  " << Quoted(t) << "\n";
   }
 
   void Fail() {
@@ -147,7 +169,9 @@ class TPlayer {
   TSimulatorLink& fLink;
   const std::vector<TPlayLine>& fLines;
   const double fSpeed;
+  const std::function<QString(const QString&)> fDescribe;
   size_t fNext = 0;
+  int64_t fStartOfDay = 0;  // microseconds, when fClock started
   QElapsedTimer fClock;
   QTimer fTimer;
   QEventLoop fLoop;
@@ -205,17 +229,19 @@ const QRegularExpression kListenRawLine(QStringLiteral(R"(^(\d\d):(\d\d):(\d\d)\
 
 }  // namespace
 
-std::vector<TPlayLine> ReadReplay(const QByteArray& capture, const ITimer& timer, const TTimerChannels& channels) {
+std::vector<TPlayLine> ReadReplay(const QByteArray& capture, const ITimer& timer) {
   const QStringList all = SplitCaptureLines(capture);
   bool listenOutput = false;
   for (const QString& l : all)
-    if (kListenRawLine.match(l).hasMatch()) {
+    if (l.contains(QLatin1String("  raw \"")) && kListenRawLine.match(l).hasMatch()) {
       listenOutput = true;
       break;
     }
 
-  QStringList lines;
+  std::vector<TPlayLine> play;
   std::vector<std::optional<int64_t>> times;
+  play.reserve(static_cast<size_t>(all.size()));
+  times.reserve(static_cast<size_t>(all.size()));
   for (const QString& l : all) {
     if (listenOutput) {
       // Only the raw lines; the events and remarks around them are listen's own.
@@ -223,7 +249,7 @@ std::vector<TPlayLine> ReadReplay(const QByteArray& capture, const ITimer& timer
       if (!m.hasMatch()) continue;
       const std::optional<QString> raw = Unquoted(m.captured(5));
       if (!raw) continue;
-      lines.append(*raw);
+      play.push_back({0, *raw, {}});
       times.push_back((((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) *
                            1000 +
                        m.captured(4).toLongLong()) *
@@ -231,21 +257,20 @@ std::vector<TPlayLine> ReadReplay(const QByteArray& capture, const ITimer& timer
     } else {
       // An empty line carries nothing on a serial line either.
       if (l.isEmpty()) continue;
-      lines.append(l);
+      play.push_back({0, l, {}});
       times.push_back(LineTimeOfDay(timer, l));
     }
   }
-
   const std::vector<int64_t> due = PaceByTimesOfDay(times);
-  TTimerFilter filter(timer, channels);
-  const TFieldLengths lengths = filter.FieldLengths();
-  std::vector<TPlayLine> play;
-  play.reserve(static_cast<size_t>(lines.size()));
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const TTimingEvent event = DecodeEventLine(filter.Filter(lines[i]), lengths);
-    play.push_back({due[static_cast<size_t>(i)], lines[i], DescribeTimingEvent(event)});
-  }
+  for (size_t i = 0; i < play.size(); ++i) play[i].due = due[i];
   return play;
+}
+
+TReplayDescriber::TReplayDescriber(const ITimer& timer, const TTimerChannels& channels)
+    : fFilter(std::make_shared<TTimerFilter>(timer, channels)) {}
+
+QString TReplayDescriber::operator()(const QString& line) {
+  return DescribeTimingEvent(DecodeEventLine(fFilter->Filter(line), fFilter->FieldLengths()));
 }
 
 int CmdSimulate(TCliContext& ctx) {
@@ -294,7 +319,7 @@ int CmdSimulate(TCliContext& ctx) {
 
   std::vector<TPlayLine> lines;
   if (replay) {
-    lines = ReadReplay(capture, *timer, channels);
+    lines = ReadReplay(capture, *timer);
     ctx.out << "# replaying " << QFileInfo(*replay).fileName() << " as " << timer->GetName() << " on " << target
             << ": " << lines.size() << " lines at speed " << NumberText(speed) << " (" << ChannelsText(channels)
             << ")\n";
@@ -308,6 +333,6 @@ int CmdSimulate(TCliContext& ctx) {
   }
   ctx.out.flush();
 
-  TPlayer player(ctx, *link, lines, speed);
+  TPlayer player(ctx, *link, lines, speed, TReplayDescriber(*timer, channels));
   return player.Run();
 }

@@ -20,9 +20,11 @@ TPortSimulatorLink::TPortSimulatorLink(const QString& port, const TSerialParams&
   if (fPort.LastError() != 0) throw ESerialThreadError(port + QStringLiteral(": ") + fPort.LastErrorDesc());
 }
 
-bool TPortSimulatorLink::Send(const QString& line) {
+bool TPortSimulatorLink::Send(const QStringList& lines) {
   if (!fError.isEmpty()) return false;
-  fPort.SendString(line.toLatin1() + fLineEnd);
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toLatin1() + fLineEnd;
+  fPort.SendString(bytes);
   if (fPort.LastError() == 0) return true;
   fError = fPortName + QStringLiteral(": ") + fPort.LastErrorDesc();
   return false;
@@ -91,9 +93,11 @@ TTcpSimulatorLink::~TTcpSimulatorLink() {
   fSocket.abort();
 }
 
-bool TTcpSimulatorLink::Send(const QString& line) {
+bool TTcpSimulatorLink::Send(const QStringList& lines) {
   if (!fError.isEmpty()) return false;
-  fSocket.write(line.toLatin1() + "\r\n");
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
+  fSocket.write(bytes);
   return true;
 }
 

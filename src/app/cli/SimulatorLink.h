@@ -19,8 +19,8 @@
 class TSimulatorLink {
  public:
   virtual ~TSimulatorLink() = default;
-  // Hands one line over; false when the link failed (Error() tells why).
-  virtual bool Send(const QString& line) = 0;
+  // Hands lines over, in one piece; false when the link failed (Error() tells why).
+  virtual bool Send(const QStringList& lines) = 0;
   // Whether the link takes another line now. When it did not, OnReady follows once it does.
   virtual bool Ready() const { return true; }
   // The texts received since the last call.
@@ -35,13 +35,13 @@ class TSimulatorLink {
 };
 
 // A serial device or a pseudo-terminal: each line goes out with the model's line end, at
-// the model's serial settings. A send waits until the line has left. Texts coming back (a
+// the model's serial settings. A send waits until its lines have left. Texts coming back (a
 // scoreboard on the timer's port) end at CR or LF.
 class TPortSimulatorLink : public TSimulatorLink {
  public:
   // Raises ESerialThreadError with the port's message when it cannot be opened.
   TPortSimulatorLink(const QString& port, const TSerialParams& params, const QByteArray& lineEnd);
-  bool Send(const QString& line) override;
+  bool Send(const QStringList& lines) override;
   QStringList Received() override;
   QString Error() const override { return fError; }
 
@@ -65,7 +65,7 @@ class TTcpSimulatorLink : public TSimulatorLink {
   TTcpSimulatorLink(const QString& host, quint16 port);
   // Closes the connection; no handler of ours runs any more.
   ~TTcpSimulatorLink() override;
-  bool Send(const QString& line) override;
+  bool Send(const QStringList& lines) override;
   bool Ready() const override;
   QStringList Received() override;
   QString Error() const override { return fError; }

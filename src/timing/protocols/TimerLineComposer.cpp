@@ -1,7 +1,5 @@
 #include "timing/protocols/TimerLineComposer.h"
 
-#include <QRegularExpression>
-
 #include "common/Assert.h"
 #include "common/Format.h"
 #include "eventdata/TimeClass.h"
@@ -197,20 +195,28 @@ std::optional<int64_t> LineTimeOfDay(const ITimer& timer, const QString& line) {
   const TFilterKind model = timer.GetSerialFilter();
   if (model == TFilterKind::Microgate) return MicrogateTimeOfDay(line);
 
-  static const QRegularExpression kTime(QStringLiteral(R"((\d\d):(\d\d):(\d\d)(?:\.(\d{1,6}))?)"));
-  const QRegularExpressionMatch m = kTime.match(line);
-  if (!m.hasMatch()) return std::nullopt;
-  const int h = m.captured(1).toInt(), min = m.captured(2).toInt(), s = m.captured(3).toInt();
+  // The first "hh:mm:ss", with its fraction when a point and digits follow.
+  const auto digit = [&line](qsizetype i) { return i < line.size() && IsDigit(line[i]); };
+  qsizetype at = -1;
+  for (qsizetype i = 0; i + 8 <= line.size() && at < 0; ++i)
+    if (digit(i) && digit(i + 1) && line[i + 2] == QLatin1Char(':') && digit(i + 3) && digit(i + 4) &&
+        line[i + 5] == QLatin1Char(':') && digit(i + 6) && digit(i + 7))
+      at = i;
+  if (at < 0) return std::nullopt;
+  const auto number = [&line](qsizetype i) { return (line[i].unicode() - '0') * 10 + (line[i + 1].unicode() - '0'); };
+  const int h = number(at), min = number(at + 3), s = number(at + 6);
   if (h > 23 || min > 59 || s > 59) return std::nullopt;
-  const QString fraction = m.captured(4);
+  QString fraction;
+  if (at + 8 < line.size() && line[at + 8] == QLatin1Char('.'))
+    for (qsizetype i = at + 9; digit(i) && fraction.size() < 6; ++i) fraction += line[i];
 
   if (model == TFilterKind::TdC || model == TFilterKind::Timy) {
     // The field before the time, from column 7 (column 6 holds the course in dual course): a
     // channel ("C1", "C1M") is an impulse; a record's letters ("RT", "TT", "RTM") give a run or
     // total time.
     constexpr int kFieldColumn = 6;
-    const QString field = m.capturedStart() > kFieldColumn
-                              ? line.mid(kFieldColumn, m.capturedStart() - kFieldColumn).trimmed().toUpper()
+    const QString field = at > kFieldColumn
+                              ? line.mid(kFieldColumn, at - kFieldColumn).trimmed().toUpper()
                               : QString();
     const bool channel = field.size() >= 2 && field[0] == QLatin1Char('C') && IsDigit(field[1]);
     if (!field.isEmpty() && !channel) {

@@ -16,13 +16,16 @@ struct TExpected {
   QString what;
 };
 
-void ExpectPlay(const std::vector<TPlayLine>& got, const std::vector<TExpected>& expected) {
+// The lines to play and what the simulator prints for them.
+void ExpectPlay(const QByteArray& capture, const ITimer& timer, const std::vector<TExpected>& expected) {
+  const std::vector<TPlayLine> got = ReadReplay(capture, timer);
+  TReplayDescriber describe(timer, DefaultTimerChannels(timer));
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(got[i].due, expected[i].due);
     EXPECT_EQ(got[i].text, expected[i].text);
-    EXPECT_EQ(got[i].what, expected[i].what);
+    EXPECT_EQ(describe(got[i].text), expected[i].what);
   }
 }
 
@@ -33,7 +36,7 @@ TEST(Replay, ARawCaptureIsPacedByTheTimesOfDayItsLinesCarry) {
   const QByteArray capture =
       " 0001 C0  10:00:40.7919 01\r 0001 C2  00:00:26.57   01\r\n 0001 C1  10:01:36.1632 01\r\r"
       " 0001 RT  00:00:55.37   01\n 0002 C0  10:01:20.5838 01";
-  ExpectPlay(ReadReplay(capture, tdc, DefaultTimerChannels(tdc)),
+  ExpectPlay(capture, tdc,
              {{0, " 0001 C0  10:00:40.7919 01", "start 10:00:40.7919 #1"},
               {0, " 0001 C2  00:00:26.57   01", "nothing"},  // a net time goes with the line before
               {55'371'300, " 0001 C1  10:01:36.1632 01", "finish 10:01:36.1632 #1"},
@@ -54,7 +57,7 @@ TEST(Replay, ListenOutputIsPacedByItsReceiveStamps) {
                             Quoted(record + "\"\\").toLatin1() +
                             "\n"
                             "# events 2\n";
-  ExpectPlay(ReadReplay(output, timy, DefaultTimerChannels(timy)),
+  ExpectPlay(output, timy,
              {{0, " 0001 C0  10:00:00.0000 00", "start 10:00:00.0000"},
               {30'250'000, " 0001 C1  10:00:30.0000 00", "finish 10:00:30.0000"},
               {30'900'000, record + "\"\\", "nothing"}});

@@ -253,7 +253,7 @@ TEST(SimulateCli, AReplayKeepsTheCapturesPace) {
   const ITimer& tdcMaster = *FindTimer("Alge TdC8000 Master", false);
   QFile file(Capture("tdc8000-master.cap"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const std::vector<TPlayLine> plan = ReadReplay(file.readAll(), tdcMaster, DefaultTimerChannels(tdcMaster));
+  const std::vector<TPlayLine> plan = ReadReplay(file.readAll(), tdcMaster);
   constexpr double kSpeed = 400;  // 823 s of racing in about two seconds
 
   TPtyPair pty;
