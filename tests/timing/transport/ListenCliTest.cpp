@@ -8,28 +8,16 @@
 
 #include <thread>
 
+#include "CliRun.h"
 #include "PtyPair.h"
 #include "TcpPeer.h"
 #include "QtPrinters.h"
 #include "TimerLines.h"
-#include "app/cli/Cli.h"
 
 namespace {
 
-struct TRun {
-  int rc;
-  QStringList out;
-  QString err;
-};
-
 TRun Listen(const QStringList& args) {
-  EnsureCoreApp();
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(QStringList{"listen"} + args, o, e);
-  o.flush();
-  e.flush();
-  return {rc, out.split('\n', Qt::SkipEmptyParts), err};
+  return RunCliLines(QStringList{"listen"} + args);
 }
 
 // An event line: the receive time, then the event.

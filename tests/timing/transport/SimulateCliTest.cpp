@@ -17,11 +17,11 @@
 
 #include <thread>
 
+#include "CliRun.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
 #include "TcpPeer.h"
 #include "TestSettingsStore.h"
-#include "app/cli/Cli.h"
 #include "app/cli/CmdSimulate.h"
 #include "common/Prompt.h"
 #include "TimerLines.h"
@@ -32,20 +32,8 @@
 
 namespace {
 
-struct TRun {
-  int rc;
-  QStringList out;
-  QString err;
-};
-
 TRun Cli(const QStringList& args) {
-  EnsureCoreApp();
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(args, o, e);
-  o.flush();
-  e.flush();
-  return {rc, out.split('\n', Qt::SkipEmptyParts), err};
+  return RunCliLines(args);
 }
 
 // The simulator as the crew runs it: a process of its own.
