@@ -1,7 +1,8 @@
 // The timer simulator on a pseudo-terminal pair (socat); a reader thread drains the device's
 // side and stamps every line that arrives.
 // - Replay at speed 0: "simulate --replay" of a 10 000-line capture, as fast as the port takes
-//   it, against a bare loop writing the same bytes line by line (ratio = simulate / bare).
+//   it, against a bare loop writing the same bytes line by line, in turns (medians; ratio =
+//   simulate / bare).
 // - Pace: a replay at speed 1 of lines 10 to 40 ms apart; each line's lateness against the
 //   capture's own spacing, measured where the lines arrive (p50, p99, max in milliseconds),
 //   from the line that came soonest after its time.
@@ -145,7 +146,7 @@ void BM_ReplaySpeed0_10000Lines(benchmark::State& state) {
   if (!link.Ok(state)) return;
   TPtyPair& pty = link.pty;
   TDrain& drain = link.drain;
-  double bareMs = 0, simulateMs = 0;  // summed over the iterations
+  std::vector<double> bareMs, simulateMs;  // one per iteration: the two take turns
   for (auto _ : state) {
     // The bare loop: one write per line, as the simulator writes them.
     drain.Reset();
@@ -159,26 +160,26 @@ void BM_ReplaySpeed0_10000Lines(benchmark::State& state) {
       }
     }
     const bool bareOk = drain.WaitForBytes(capture.bytes.size(), 60000);
-    bareMs += static_cast<double>(NowUs() - t0) / 1000.0;
+    bareMs.push_back(static_cast<double>(NowUs() - t0) / 1000.0);
     ::close(fd);
 
     drain.Reset();
     t0 = NowUs();
     const int rc = Simulate({"--timer", "timy", "--port", pty.PortA(), "--replay", path, "--speed", "0"});
     const bool simOk = rc == 0 && drain.WaitForBytes(capture.bytes.size(), 60000);
-    simulateMs += static_cast<double>(NowUs() - t0) / 1000.0;
+    simulateMs.push_back(static_cast<double>(NowUs() - t0) / 1000.0);
     if (!bareOk || !simOk) {
       state.SkipWithError("the lines did not all arrive");
       return;
     }
   }
-  const double runs = static_cast<double>(state.iterations());
+  // Medians: a busy machine slows single runs of either.
   state.counters["lines"] = capture.lines;
-  state.counters["bare_ms"] = bareMs / runs;
-  state.counters["simulate_ms"] = simulateMs / runs;
-  state.counters["ratio"] = simulateMs / bareMs;
+  state.counters["bare_ms"] = Percentile(bareMs, 0.5);
+  state.counters["simulate_ms"] = Percentile(simulateMs, 0.5);
+  state.counters["ratio"] = Percentile(simulateMs, 0.5) / Percentile(bareMs, 0.5);
 }
-BENCHMARK(BM_ReplaySpeed0_10000Lines)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaySpeed0_10000Lines)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PaceLatenessAtSpeed1(benchmark::State& state) {
   EnsureCoreApp();
