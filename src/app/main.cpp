@@ -4,10 +4,13 @@
 
 #include "app/AppIdentity.h"
 #include "app/EventFilesDb.h"
+#include "app/HelpViewer.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppStartup.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
+#include "scoring/reports/widgets/QtPrinterList.h"
+#include "scoring/reports/widgets/ReportWindows.h"
 #include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
@@ -26,16 +29,24 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Reports print on the system's printers through the preview and the options dialog.
+  TQtPrinterList printers;
+  Printer().SetPrinterList(&printers);
+
   int result = 0;
   {
     TDbEventFiles files;
     TSkiRacerFormOptions options;
     options.commandLineFile = started.args.eventFile;
     TSkiRacerForm form(files, options);
+    TReportWindows reportWindows(&form);
+    reportWindows.SetHelp(ShowHelpTopic);
+    TScopedReportHost reportHost(reportWindows);
     form.show();
     result = QApplication::exec();
   }
   // The settings store goes last: the window stores its placement when it is destroyed.
+  Printer().SetPrinterList(nullptr);
   started.store.reset();
   return result;
 }

@@ -1,0 +1,26 @@
+#pragma once
+// A titled group of radio buttons whose chosen item is one number (-1: none), as the report
+// options use them: the items change with the report.
+
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+class QVBoxLayout;
+
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+  Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex)
+ public:
+  explicit TRadioGroup(QWidget* parent = nullptr);
+  // New items (the buttons are named after the group: "<name>Item0", ...); the choice is kept
+  // when it still exists.
+  void SetItems(const QStringList& items);
+  QStringList Items() const;
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+
+ private:
+  QButtonGroup* fButtons;
+  QVBoxLayout* fLayout;
+};
