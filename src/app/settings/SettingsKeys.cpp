@@ -69,6 +69,7 @@ namespace SetupDialog {
 const QString Section = QStringLiteral("Setup Dialog");
 const QString NoPort = QStringLiteral("None");
 const QString TrainingPort = QStringLiteral("Training");
+const TStringSetting TrainingPeer{Section, QStringLiteral("Training Peer"), QStringLiteral("127.0.0.1")};
 const TStringSetting Timer{Section, QStringLiteral("Timer"), QStringLiteral("Alge S4")};
 const TStringSetting TimerB{Section, QStringLiteral("Timer B"), {}};
 const TStringSetting TimerPort{Section, QStringLiteral("Timer Port"), {}};

@@ -84,6 +84,8 @@ extern const TBoolSetting OneScoreboard;
 extern const QString NoPort;
 // The port value of the network training link in place of the timer.
 extern const QString TrainingPort;
+// The one address the training link takes a peer from ("127.0.0.1": this computer only).
+extern const TStringSetting TrainingPeer;
 }  // namespace SetupDialog
 
 // Sections named after a timer or scoreboard model hold its serial settings and channels; their
