@@ -2,6 +2,7 @@
 
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEventFile.h"
+#include "app/cli/CmdFisxml.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
 #include "app/cli/CmdNatfis.h"
@@ -53,6 +54,8 @@ const std::vector<TCliCommand>& CliCommands() {
        CmdSimulate},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
+      {"fisxml", "FILE --race ID [--out F.xml]",
+       "write a race's FIS results file (beside FILE under the proposed name without --out)", CmdFisxml},
       {"live",
        "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
        " [--settings INI]",

@@ -94,13 +94,13 @@ QByteArray XMLDocumentText(const pugi::xml_document& doc, int indent) {
   return out;
 }
 
-void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent) {
+void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent, TMsg writeFailed) {
   const QByteArray text = XMLDocumentText(doc, indent);
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) throw EXMLSkiFile(TMsg::XmlWriteFailed, {fileName, file.errorString()});
+  if (!file.open(QIODevice::WriteOnly)) throw EXMLSkiFile(writeFailed, {fileName, file.errorString()});
   if (file.write(text) != text.size() || !file.commit()) {
     const QString why = file.errorString();
     file.cancelWriting();
-    throw EXMLSkiFile(TMsg::XmlWriteFailed, {fileName, why});
+    throw EXMLSkiFile(writeFailed, {fileName, why});
   }
 }

@@ -6,9 +6,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <vector>
 
@@ -597,19 +594,6 @@ TEST_F(XMLSkiFileTest, RacesTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) 
     EXPECT_EQ(FileBytes(path), QByteArray(kFederationFile));
   }
   EXPECT_TRUE(fPrompt.Log().empty());  // and nothing reported as exported
-}
-
-// Runs body in a child process that cannot write where root could; returns its exit code.
-int AsUnprivileged(const std::function<int()>& body) {
-  if (geteuid() != 0) return body();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
 
 TEST_F(XMLSkiFileTest, AFailedWriteLeavesTheFileAsItWas) {
