@@ -39,7 +39,7 @@ void SetRun(TRunTime& t, int run, const QString& result) {
   } else if (result == QLatin1String("DNF") || result == QLatin1String("DSQ")) {
     t.Init(run, result == QLatin1String("DNF") ? TRacerState::DNF : TRacerState::DSQ, start, NoTime, NoTime);
   } else {
-    t.Init(run, TRacerState::Timed, start, start + StrToRunTime(result), NoTime);
+    t.Init(run, TRacerState::Timed, start, MicrosToTime(TimeToMicros(start) + TimeToMicros(StrToRunTime(result))), NoTime);
     t.RecalcRunTime(run, QString());
   }
 }

@@ -139,8 +139,8 @@ TEST_F(ResultsExportTest, TheResultsOfTheRealEventAreWritten) {
       r.SetName(QString::fromLatin1(name));
       r.srStartNumber = static_cast<SkierRange>(start);
       TRunTime t;
-      const TDateTime ten = StrToRunTime(QStringLiteral("10:00:00"));
-      t.Init(1, TRacerState::Timed, ten, ten + StrToRunTime(QStringLiteral("45.00")) + start * 0.5 / 86400, NoTime);
+      const int64_t ten = int64_t{36000} * kMicrosPerSecond;
+      t.Init(1, TRacerState::Timed, MicrosToTime(ten), MicrosToTime(ten + (45'000 + 500 * start) * int64_t{1000}), NoTime);
       t.RecalcRunTime(1, QString());
       r.srRunTime = &t;
       db.AddSkiRacer(r, true);

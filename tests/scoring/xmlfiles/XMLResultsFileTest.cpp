@@ -43,7 +43,7 @@ void SetRun(TRunTime& t, int run, const QString& result) {
       if (result == RacerStateText(s)) t.Init(run, s, start, NoTime, NoTime);
     }
   } else {
-    t.Init(run, TRacerState::Timed, start, start + StrToRunTime(result), NoTime);
+    t.Init(run, TRacerState::Timed, start, MicrosToTime(TimeToMicros(start) + TimeToMicros(StrToRunTime(result))), NoTime);
     t.RecalcRunTime(run, QString());
   }
 }
