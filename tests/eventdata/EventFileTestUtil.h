@@ -54,6 +54,19 @@ inline int AsUnprivileged(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
 
+// The place of a write that must fail for an unprivileged process (AsUnprivileged): dir and
+// the file in folder below it open to others, folder itself not writable by them. OpenFolder
+// makes folder the owner's again.
+inline void ShutFolderForOthers(const QString& dir, const QString& folder, const QString& file) {
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                 QFile::ExeOther);
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+}
+inline void OpenFolder(const QString& folder) {
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 inline QString BlankTemplate() {
   return QStringLiteral(GATELOG_BLANK_DB3);
 }

@@ -3,6 +3,8 @@
 
 #include <QDate>
 
+#include <charconv>
+
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/RaceTypes.h"
@@ -25,7 +27,20 @@ constexpr Currency kNationalAppliedPenalty = Currency::FromRaw(9'999'900);  // 9
 
 pugi::xml_node AddText(pugi::xml_node parent, const char* name, const QString& text) {
   pugi::xml_node e = parent.append_child(name);
-  if (!text.isEmpty()) e.text().set(text.toUtf8().constData());
+  if (text.isEmpty()) return e;
+  // Most texts are short and plain ASCII: straight in, without a heap copy.
+  char buf[64];
+  const qsizetype n = text.size();
+  if (n < qsizetype(sizeof buf)) {
+    qsizetype i = 0;
+    for (; i < n && text.at(i).unicode() < 0x80; ++i) buf[i] = static_cast<char>(text.at(i).unicode());
+    if (i == n) {
+      buf[n] = '\0';
+      e.text().set(buf);
+      return e;
+    }
+  }
+  e.text().set(text.toUtf8().constData());
   return e;
 }
 
@@ -34,7 +49,9 @@ void AddTextOrOmit(pugi::xml_node parent, const char* name, const QString& text)
 }
 
 void AddInt(pugi::xml_node parent, const char* name, int64_t value) {
-  AddText(parent, name, QString::number(value));
+  char buf[24];
+  *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
+  parent.append_child(name).text().set(buf);
 }
 
 void AddIntOrOmit(pugi::xml_node parent, const char* name, int64_t value, int64_t sentinel) {

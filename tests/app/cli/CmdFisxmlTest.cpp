@@ -285,12 +285,9 @@ TEST_F(CmdFisxmlTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString out = folder + "/USAF5125.xml";
   WriteBytes(out, "earlier results");
-  // Readable and writable for everybody but the folder of the results file.
-  QFile::setPermissions(fDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                         QFile::WriteOther | QFile::ExeOther);
+  // The event file open to everybody, the folder of the results file not.
+  ShutFolderForOthers(fDir.path(), folder, out);
   QFile::setPermissions(cup, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-  QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
   const int rc = AsUnprivileged([&] {
     const TRun r = Cli({"fisxml", cup, "--race", "1", "--out", out});
     if (r.rc != 1) return 10 + r.rc;
@@ -299,7 +296,7 @@ TEST_F(CmdFisxmlTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
                ? 0
                : 2;
   });
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  OpenFolder(folder);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(FileBytes(out), "earlier results");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"USAF5125.xml"}));

@@ -679,10 +679,7 @@ TEST_F(XMLResultsFileTest, AFailedWriteLeavesTheFileAsItWas) {
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString path = folder + QStringLiteral("/USAF5125.xml");
   WriteBytes(path, "earlier results");
-  QFile::setPermissions(fDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                         QFile::ExeOther);
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  ShutFolderForOthers(fDir.path(), folder, path);
   const int rc = AsUnprivileged([&] {
     pugi::xml_document doc;
     TXMLSkiFile file(doc);
@@ -692,10 +689,31 @@ TEST_F(XMLResultsFileTest, AFailedWriteLeavesTheFileAsItWas) {
     const QString failure = FailureOf([&] { file.SaveXMLResultsFile(path); });
     return failure.startsWith("Results file \"" + path + "\"\ncannot be written: ") ? 0 : 1;
   });
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  OpenFolder(folder);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(FileBytes(path), "earlier results");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"USAF5125.xml"}));
+}
+
+// The output step prints a document in pieces and writes the file in pieces: lines that the
+// pieces cut and empty block elements anywhere come out whole.
+TEST(ResultsOutputStep, ALargeDocumentComesOutWholeInTheFileAndInMemory) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Fisresults");
+  QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Fisresults>\r\n";
+  for (int i = 0; i < 4000; ++i) {
+    const QByteArray name = "Competitor number " + QByteArray::number(i) + " with a long name";
+    root.append_child("Lastname").text().set(name.constData());
+    root.append_child("AL_result");
+    expected += "    <Lastname>" + name + "</Lastname>\r\n    <AL_result>\r\n    </AL_result>\r\n";
+  }
+  expected += "</Fisresults>\r\n";
+  ASSERT_GT(expected.size(), 256 * 1024);
+  EXPECT_EQ(XMLDocumentText(doc, 4), expected);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.xml"));
+  SaveXMLDocument(doc, path, 4);
+  EXPECT_EQ(FileBytes(path), expected);
 }
 
 }  // namespace

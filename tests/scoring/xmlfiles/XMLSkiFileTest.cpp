@@ -601,10 +601,7 @@ TEST_F(XMLSkiFileTest, AFailedWriteLeavesTheFileAsItWas) {
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString path = folder + QStringLiteral("/federation.xml");
   WriteBytes(path, kFederationFile);
-  QFile::setPermissions(fDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                         QFile::ExeOther);
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  ShutFolderForOthers(fDir.path(), folder, path);
   const int rc = AsUnprivileged([&] {
     pugi::xml_document doc;
     TXMLSkiFile f(doc);
@@ -612,7 +609,7 @@ TEST_F(XMLSkiFileTest, AFailedWriteLeavesTheFileAsItWas) {
     const QString failure = FailureOf([&] { f.SaveXMLFile(path, path, Women); });
     return failure.startsWith("NatFIS file \"" + path + "\"\ncannot be written: ") ? 0 : 1;
   });
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  OpenFolder(folder);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(FileBytes(path), QByteArray(kFederationFile));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"federation.xml"}));
