@@ -528,6 +528,30 @@ TEST_F(XMLResultsFileTest, NamesAreWrittenAsTheirParts) {
   }
 }
 
+TEST_F(XMLResultsFileTest, GendersAreWrittenWithTheFederationsLetters) {
+  struct TCase {
+    TGender race;
+    const char* letter;
+  };
+  for (const TCase& c : {TCase{Women, "L"}, TCase{Men, "M"}, TCase{Both, "B"}}) {
+    TFISRaceInfoRecord info = FISRace();
+    info.friRaceInfo.riRaceGender = c.race;
+    pugi::xml_document doc;
+    TXMLSkiFile file(doc);
+    file.SetRaceInfo(info);
+    TRunTime times;
+    TSkiRacerRecord racer = Racer({"1", "ALPHA, Ann", "30.00", "30.00", 20}, times);
+    racer.srGender = c.race;
+    file.AddRacer(racer);
+    const QString path = Path(QStringLiteral("genders.xml"));
+    ASSERT_TRUE(file.SaveXMLResultsFile(path));
+    const QByteArray bytes = FileBytes(path);
+    EXPECT_TRUE(CheckResultsFile(bytes).isEmpty()) << CheckResultsFile(bytes).join(u'\n').toStdString();
+    EXPECT_TRUE(bytes.contains(QByteArray("<Raceheader Sector=\"AL\" Gender=\"") + c.letter + "\">")) << c.letter;
+    EXPECT_TRUE(bytes.contains(QByteArray("<Gender>") + c.letter + "</Gender>")) << c.letter;
+  }
+}
+
 TEST_F(XMLResultsFileTest, TheAssistantRefereeAndTheCourseLengthBelongToSpeedEvents) {
   struct TCase {
     TRaceType type;
