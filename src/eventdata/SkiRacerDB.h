@@ -73,6 +73,14 @@ class TFileEventDB {
 // Times of day of logged impulses, in ascending order where asked for.
 using TTimeDataArray = std::vector<TDateTime>;
 
+// One logged impulse and whose it is: bib is the racer's bib in the race, empty when the
+// impulse has no racer or its racer is no live entry of the race.
+struct TLoggedImpulse {
+  TDateTime tod = NoTime;
+  int racerID = -1;
+  QString bib;
+};
+
 // An impulse of timer "A" matches a time closer than 1 ms, one of timer "B" closer than 0.2 s.
 constexpr TDateTime kTimerAMargin = 1.0 / 86'400'000.0;
 constexpr TDateTime kTimerBMargin = 0.2 / 86'400.0;
@@ -298,6 +306,9 @@ class TSkiRacerDB : public TFileEventDB {
   void GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, TTimeDataArray& finishes);
   // Timer "A" start and finish impulses of the run that belong to no racer.
   void GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes);
+  // The impulses of one timer and event of the run with their racers, ascending: one read of
+  // the log for a command that walks it (the EET worksheet). 3.00 on.
+  void GetLoggedImpulses(int run, bool timerB, TTimerDataEvent event, std::vector<TLoggedImpulse>& out);
 
   // ---- forerunners: slots FirstForerunnerIndex..LastForerunnerIndex of the current run
 

@@ -65,11 +65,12 @@ void TSkiRacerDB::LogOneImpulse(const TTimerDataRecord& data) {
     // Any value below 1 is "no racer", 0 included.
     ExecCached(*fConn, kSetImpulseRacer, RacerValue(data.tdrRacerID), *row);
   } else if (timer.size() == 1) {
-    ExecCached(*fConn,
-               QStringLiteral("INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               data.tdrRaceID, data.tdrRunNumber, timer, static_cast<int>(data.tdrTimerEvent),
-               data.tdrTimeOfDay, RacerValue(data.tdrRacerID));
+    ExecCached(
+        *fConn,
+        QStringLiteral("INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        data.tdrRaceID, data.tdrRunNumber, timer, static_cast<int>(data.tdrTimerEvent), data.tdrTimeOfDay,
+        RacerValue(data.tdrRacerID));
   }
   if (scope.OwnsTransaction() && !InTransaction()) throw ESkiRaceDB(TMsg::DbNoTransactionLogTimer);
   scope.Commit();
@@ -92,10 +93,12 @@ void TSkiRacerDB::SyncRacerImpulses(const TTimerDataRecord& data) {
   };
   std::vector<TRow> rows;
   {
-    TCachedStatement st(*fConn, QStringLiteral("SELECT TimingID, RunNumber, TimerEvent, TimeOfDay FROM TimingData "
-                                               "WHERE RaceID = ? AND RacerID = ? AND Timer = ?"));
+    TCachedStatement st(*fConn,
+                        QStringLiteral("SELECT TimingID, RunNumber, TimerEvent, TimeOfDay FROM TimingData "
+                                       "WHERE RaceID = ? AND RacerID = ? AND Timer = ?"));
     st->BindAll(raceID, racerID, kTimerA);
-    while (st->Step()) rows.push_back({st->ColumnInt64(0), st->ColumnInt(1), st->ColumnInt(2), st->ColumnDouble(3)});
+    while (st->Step())
+      rows.push_back({st->ColumnInt64(0), st->ColumnInt(1), st->ColumnInt(2), st->ColumnDouble(3)});
   }
   for (const TRow& r : rows) {
     if (r.run < 1 || r.run > kRunCount || r.event < tdeStart || r.event > tdeSplit5) continue;
@@ -147,8 +150,9 @@ std::unique_ptr<TRunTime> TSkiRacerDB::GetTimerData(const QString& bib, bool tim
   for (int run = 1; run <= kRunCount; ++run) t.Init(run, TRacerState::DNS, NoTime, NoTime, NoTime);
   // A time out of order is reported by raising, not by asking the operator.
   t.SetNegativeRunReport(TNegativeRunReport::Raise);
-  TCachedStatement st(*fConn, QStringLiteral("SELECT RunNumber, TimerEvent, TimeOfDay FROM TimingData "
-                                             "WHERE RaceID = ? AND RacerID = ? AND Timer = ? ORDER BY TimeOfDay"));
+  TCachedStatement st(*fConn,
+                      QStringLiteral("SELECT RunNumber, TimerEvent, TimeOfDay FROM TimingData "
+                                     "WHERE RaceID = ? AND RacerID = ? AND Timer = ? ORDER BY TimeOfDay"));
   st->BindAll(fRaceID, racerID, timerB ? kTimerB : kTimerA);
   while (st->Step()) {
     const int run = st->ColumnInt(0);
@@ -166,7 +170,8 @@ std::unique_ptr<TRunTime> TSkiRacerDB::GetTimerData(const QString& bib, bool tim
         // A split is taken while the racer is on course (or already timed); it never makes
         // the run timed by itself.
         const TRacerState s = t.GetRacerState(run);
-        if (s != TRacerState::OnCourse && s != TRacerState::Timed) t.SetRacerState(run, TRacerState::OnCourse);
+        if (s != TRacerState::OnCourse && s != TRacerState::Timed)
+          t.SetRacerState(run, TRacerState::OnCourse);
         if (tod > 0 && tod < 600.0 / 86400.0) t.SetIsNetSplit(run, true);
         t.SetRacerSplit(run, event - tdeSplit1 + 1, text);
       }
@@ -185,10 +190,12 @@ void TSkiRacerDB::ReadTimes(int run, const QString& timer, TTimerDataEvent event
                             TTimeDataArray& out) {
   out.clear();
   const QString sql = unassignedOnly
-                          ? QStringLiteral("SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
-                                           "AND Timer = ? AND TimerEvent = ? AND RacerID IS NULL ORDER BY TimeOfDay")
-                          : QStringLiteral("SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
-                                           "AND Timer = ? AND TimerEvent = ? ORDER BY TimeOfDay");
+                          ? QStringLiteral(
+                                "SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
+                                "AND Timer = ? AND TimerEvent = ? AND RacerID IS NULL ORDER BY TimeOfDay")
+                          : QStringLiteral(
+                                "SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
+                                "AND Timer = ? AND TimerEvent = ? ORDER BY TimeOfDay");
   TCachedStatement st(*fConn, sql);
   st->BindAll(fRaceID, run, timer, static_cast<int>(event));
   while (st->Step()) out.push_back(st->ColumnDouble(0));
@@ -198,6 +205,28 @@ void TSkiRacerDB::GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, T
   const QString& timer = timerB ? kTimerB : kTimerA;
   ReadTimes(run, timer, tdeStart, false, starts);
   ReadTimes(run, timer, tdeFinish, false, finishes);
+}
+
+void TSkiRacerDB::GetLoggedImpulses(int run, bool timerB, TTimerDataEvent event,
+                                    std::vector<TLoggedImpulse>& out) {
+  out.clear();
+  if (fSkiFileVersion < sfv3s00 || event > tdeSplit5) return;
+  TCachedStatement st(*fConn,
+                      QStringLiteral("SELECT T.TimeOfDay, T.RacerID, D.Bib FROM TimingData T "
+                                     "LEFT JOIN RaceData D ON D.RaceID = T.RaceID AND D.RacerID = T.RacerID "
+                                     "AND D.Deleted = 0 "
+                                     "WHERE T.RaceID = ? AND T.RunNumber = ? AND T.Timer = ? AND "
+                                     "T.TimerEvent = ? ORDER BY T.TimeOfDay"));
+  st->BindAll(fRaceID, run, timerB ? kTimerB : kTimerA, static_cast<int>(event));
+  while (st->Step()) {
+    TLoggedImpulse& i = out.emplace_back();
+    i.tod = st->ColumnDouble(0);
+    const std::optional<int64_t> racer = st->ColumnOptInt64(1);
+    if (racer && *racer > 0) {
+      i.racerID = static_cast<int>(*racer);
+      if (!st->IsNull(2)) i.bib = NormalizedBib(st->ColumnText(2));
+    }
+  }
 }
 
 void TSkiRacerDB::GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes) {
