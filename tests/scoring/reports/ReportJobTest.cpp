@@ -83,6 +83,16 @@ TEST_F(ReportJobTest, CancelEndsTheReportAndStoresNothing) {
   EXPECT_FALSE(fStore.SectionExists(Settings::ReportOptions::Section));
 }
 
+TEST_F(ReportJobTest, AJobWithoutOptionsAsksNoneAndStoresNone) {
+  fJob.hasOptions = false;
+  fHost.tickPenalty = true;
+  RunReport(fJob);
+  EXPECT_EQ(fHost.optionsShown, 0);
+  EXPECT_EQ(fHost.previews, 1);
+  EXPECT_EQ(fHost.previewLines, QStringList{QStringLiteral("results")});
+  EXPECT_FALSE(fStore.SectionExists(Settings::ReportOptions::Section));
+}
+
 TEST_F(ReportJobTest, OptionsAreStoredAlsoWhenTheReportFails) {
   fHost.tickPenalty = true;
   fFailInPrint = true;
