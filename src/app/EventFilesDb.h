@@ -29,6 +29,7 @@ class TDbEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
+  TSkiRacerStream* RacerStream() override { return fStream; }
 
   TSkiRacerStream& Stream() { return *fStream; }
 

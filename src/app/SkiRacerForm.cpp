@@ -159,6 +159,7 @@ void TSkiRacerForm::CreateActions() {
             [this, command] { RunCommand([this, command] { (this->*command)(); }); });
     fActions[d.action] = a;
   }
+  CreateEETAction();
   fHelpAboutAction = new QAction(AppIcon(TAppIcon::About), MsgText(TMsg::MwHelpAbout), this);
   fHelpAboutAction->setToolTip(MsgText(TMsg::MwHelpAboutHint));
   fHelpAboutAction->setStatusTip(MsgText(TMsg::MwHelpAboutHint));
@@ -180,6 +181,8 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileExit));
 
   QMenu* edit = menuBar()->addMenu(MsgText(TMsg::MwMenuEdit));
+  edit->addAction(Action(TMainAction::EditRacerEET));
+  edit->addSeparator();
   fStyleMenu = edit->addMenu(MsgText(TMsg::MwMenuStyle));
   fStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
   fStyleGroup = new QActionGroup(this);

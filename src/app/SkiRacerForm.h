@@ -62,6 +62,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();
+  // "Racer EET": the EET creator for the first selected racer.
+  void EditRacerEET();
   void HelpAbout();
   void HelpContents();
   // The race selector's entry index was chosen.
@@ -123,6 +125,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   };
 
   void CreateActions();
+  void CreateEETAction();
   void CreateMenus();
   void CreateToolBar();
   void CreateGrid();

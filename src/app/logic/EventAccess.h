@@ -11,6 +11,8 @@
 #include "eventdata/Enums.h"
 #include "eventdata/Records.h"
 
+class TSkiRacerStream;
+
 class IEventAccess {
  public:
   virtual ~IEventAccess() = default;
@@ -49,6 +51,10 @@ class IEventAccess {
 
   // Copies the whole event of source into this file, which was made as a copy target.
   virtual void CopyFile(IEventAccess& source) = 0;
+
+  // The racer list handle behind this access, for the windows that work on the event
+  // themselves (the EET creator); nullptr for an event that has none.
+  virtual TSkiRacerStream* RacerStream() { return nullptr; }
 };
 
 class IEventFiles {
