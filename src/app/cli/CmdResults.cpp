@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
+#include "app/cli/CliRace.h"
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/EventFile.h"
@@ -31,12 +33,6 @@ class TRaceDigitsScope {
   TRaceDigitsScope(const TRaceDigitsScope&) = delete;
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
 };
-
-QString RaceIDList(const TSkiRacerDB& db) {
-  QStringList ids;
-  for (int i = 0; i < db.RaceCount(); ++i) ids << QString::number(db.GetRaceID(i));
-  return ids.join(QStringLiteral(", "));
-}
 
 // The result list of the scored racers: their grid texts with the scorer's race points.
 QStringList ResultListLines(const TScoreRace& score, const TFISRaceInfoRecord& info, bool byClass) {
@@ -66,20 +62,14 @@ int CmdResults(TCliContext& ctx) {
   const QString path = TakeFile(ctx.args);
   if (byClass && !list) throw ECliUsage{MsgText(TMsg::ResultsByClassNeedsList)};
   if (json && list) throw ECliUsage{MsgText(TMsg::ResultsListNoJson)};
-  std::optional<int> raceID;
-  if (raceOption) {
-    const std::optional<int64_t> n = ParseInt(*raceOption);
-    if (!n || *n < 1 || *n > INT32_MAX) throw ECliUsage{FormatMsg(TMsg::ResultsBadRaceID, {*raceOption})};
-    raceID = static_cast<int>(*n);
-  }
+  const std::optional<int> raceID = CliRaceID(raceOption);
 
   // Read without a write: an older file is refused untouched and the file's current race
   // stays what it was.
-  TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
-  if (db.NeedsUpgrade()) throw EGatelogError(TMsg::ResultsOldFormat, {path, db.VersionText()});
-  const int id = raceID.value_or(db.RaceID());
-  if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
-  TRaceEntries race(db.GetRaceInfo(id));
+  const std::unique_ptr<TSkiRacerDB> file = OpenCliRace(path, raceID, TMsg::ResultsOldFormat);
+  TSkiRacerDB& db = *file;
+  const int id = db.RaceID();
+  TRaceEntries race(db.FISRaceInfo());
   TRaceDigitsScope digits(race.RaceInfo().friRaceInfo.riRaceType);
   const int count = db.NumberOfRacers();
   for (int i = 1; i <= count; ++i) {

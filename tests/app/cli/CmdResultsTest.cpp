@@ -8,25 +8,12 @@
 
 #include "EventFileTestUtil.h"
 #include "OldFormatFixtures.h"
+#include "CliRun.h"
 #include "app/cli/Cli.h"
 #include "common/Prompt.h"
 #include "eventdata/SkiRacerDB.h"
 
 namespace {
-
-struct TRun {
-  int rc;
-  QString out, err;
-};
-
-TRun Cli(const QStringList& args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(args, o, e, nullptr);
-  o.flush();
-  e.flush();
-  return {rc, out, err};
-}
 
 // One run of a racer: a start at 10:00 and a finish the given seconds later ("DNF": started,
 // did not finish; nullptr: did not start).
@@ -129,7 +116,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
   const QString path = TwoRunRaceFile();
   TSkiRacerDB::ReleaseAllDBs();
   const QByteArray before = FileBytes(path);
-  const TRun r = Cli({"results", path, "--race", "1", "--json"});
+  const TCliRun r = Cli({"results", path, "--race", "1", "--json"});
   EXPECT_EQ(FileBytes(path), before) << "listing results wrote to the event file";
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QString expected = QStringLiteral(
@@ -160,7 +147,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
 
   // The listing leaves race 2 the file's current race, so without --race it lists race 2.
-  const TRun current = Cli({"results", path, "--json"});
+  const TCliRun current = Cli({"results", path, "--json"});
   ASSERT_EQ(current.rc, 0) << current.err.toStdString();
   const QJsonObject race2 = QJsonDocument::fromJson(current.out.toUtf8()).object();
   EXPECT_EQ(race2.value("race_id").toInt(), 2);
@@ -168,7 +155,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
 }
 
 TEST_F(CmdResultsTest, TextListsRacersThenTheTotals) {
-  const TRun r = Cli({"results", TwoRunRaceFile(), "--race", "1"});
+  const TCliRun r = Cli({"results", TwoRunRaceFile(), "--race", "1"});
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QStringList expected = {
       "    1     1  ALPHA, Ann                         1:01.00    0.00",
@@ -190,7 +177,7 @@ TEST_F(CmdResultsTest, TextListsRacersThenTheTotals) {
 
 TEST_F(CmdResultsTest, MissingFileRaceOrEventFileFailWithAMessage) {
   const QString path = TwoRunRaceFile();
-  TRun r = Cli({"results", path, "--race", "9"});
+  TCliRun r = Cli({"results", path, "--race", "9"});
   EXPECT_EQ(r.rc, 1);
   EXPECT_CONTAINS(r.err, "Race 9 is not in \"" + path + "\" (its races: 1, 2).");
   EXPECT_TRUE(r.out.isEmpty());
@@ -233,7 +220,7 @@ TEST_F(CmdResultsTest, MissingFileRaceOrEventFileFailWithAMessage) {
 // by class the places restart in each class and a tie across classes is none within them.
 TEST_F(CmdResultsTest, ResultListOverallAndByClass) {
   const QString path = TwoRunRaceFile();
-  TRun r = Cli({"results", path, "--race", "1", "--list"});
+  TCliRun r = Cli({"results", path, "--race", "1", "--list"});
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QStringList overall = {
       "1         1  ALPHA, Ann                     U16  F     30.00     31.00   1:01.00",
