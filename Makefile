@@ -8,6 +8,9 @@ CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 FUZZ_SECONDS ?= 60
 # Paths relative to the checkout in ccache's keys, so every clone shares the cache.
 export CCACHE_BASEDIR := $(CURDIR)
+# Debug builds carry -g; without this ccache keys them by the build folder and two clones
+# never share a cached object.
+export CCACHE_NOHASHDIR := true
 
 .PHONY: all deps run test bench fuzz build-release build-debug clean
 

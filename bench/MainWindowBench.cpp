@@ -1,7 +1,8 @@
 // The main window over real event files, on the offscreen platform: start-up to an idle
 // window with a 5 000-racer event, opening a race of 500 racers against a bare read of the
-// same RacerView rows (and the grid fill on its own), and a burst of 500 racer change
-// notifications while a sort column is set.
+// same RacerView rows (and the grid fill on its own), a burst of 500 racer change
+// notifications while a sort column is set, and every column of a 5 000-racer grid sorted
+// against a bare sort of the same rows.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,9 +11,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <random>
 
 #include "BenchUtil.h"
 #include "app/EventFilesDb.h"
@@ -22,8 +26,12 @@
 #include "app/settings/IniPersistenceServer.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
+#include "common/RowSort.h"
 #include "eventdata/FileEvent.h"
 #include "eventdata/SkiRacerStream.h"
+#include "eventdata/TimeClass.h"
+#include "scoring/RacerRows.h"
+#include "scoring/startorder/ClassOrder.h"
 #include "ui/StringRowGrid.h"
 
 namespace {
@@ -249,5 +257,109 @@ BENCHMARK(BM_NotificationBurst)
     ->Args({500, 12, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
+
+}  // namespace
+
+namespace {
+
+// The bare way to sort a grid column: every key cell read once and converted (a number, the
+// folded text, a result as rank and microseconds, for a racer without a total also both runs),
+// std::stable_sort of the row numbers, the rows permuted into the model.
+std::vector<int> BareColumnOrder(const TStringRowModel& model, int col, int racePtsCol) {
+  const int n = model.RowCount();
+  std::vector<int> order = AllRows(n);
+  const auto sortBy = [&](auto key) {
+    using K = decltype(key(0));
+    std::vector<K> keys(n);
+    for (int r = 0; r < n; ++r) keys[r] = key(r);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+  };
+  if (col == rgcStartNum || col == rgcBib || col == rgcYOB) {
+    sortBy([&](int r) { return IntegerSortKey(model.Cell(col, r)); });
+  } else if (col == rgcSeedPts || col == racePtsCol) {
+    sortBy([&](int r) {
+      bool ok = false;
+      const double v = model.Cell(col, r).toDouble(&ok);
+      return ok ? v : 1000.99;
+    });
+  } else if (col == rgcClass) {
+    sortBy([&](int r) { return AgeClassNumber(model.Cell(col, r)); });
+  } else if (col >= rgcRun1) {
+    const auto result = [&](int c, int r) {
+      const QString& cell = model.Cell(c, r);
+      const int rank = RunTimeStrRank(cell);
+      return std::pair<int, int64_t>(rank, rank == 1 ? TimeToMicros(StrToRunTime(cell)) : 0);
+    };
+    // A combined list also reads both runs of the racers without a total.
+    using TKey = std::array<std::pair<int, int64_t>, 3>;
+    sortBy([&](int r) {
+      TKey k{result(col, r), {}, {}};
+      if (col == rgcComb && k[0].first != 1) k = {k[0], result(rgcRun1, r), result(rgcRun2, r)};
+      return k;
+    });
+  } else {
+    sortBy([&](int r) { return model.Cell(col, r).toCaseFolded(); });
+  }
+  return order;
+}
+
+// One column of a shown grid of 5 000 racers sorted as a click on its header sorts it, from the
+// same shuffled order each time (or, with the second argument 1, a grid already sorted), and
+// the bare sort of the same rows in the same loop. Time = the window's sort.
+void BM_SortColumn(benchmark::State& state) {
+  const int col = static_cast<int>(state.range(0));
+  const bool presorted = state.range(1) != 0;
+  static TBenchWorld world(5000);
+  static std::unique_ptr<TSkiRacerForm> form = [] {
+    auto f = world.MakeForm();
+    f->resize(1000, 650);
+    f->show();
+    f->OpenEventFile(world.Path(), false);
+    return f;
+  }();
+  TStringRowGrid& grid = *form->Grid();
+  TStringRowModel& model = grid.Model();
+  std::vector<TStringRowModel::TRow> start;
+  for (int r = 0; r < model.RowCount(); ++r) {
+    const QStringList cells = model.Row(r);
+    start.emplace_back(cells.begin(), cells.end());
+  }
+  std::mt19937 shuffle(17);
+  std::shuffle(start.begin(), start.end(), shuffle);
+  const std::vector<int> all = AllRows(static_cast<int>(start.size()));
+  if (presorted) {
+    model.SetRows(start);
+    form->SetSortColumn(col);
+    grid.SetSortDirection(sdAscending);
+  }
+
+  TClock::duration ours{}, bare{};
+  for (auto _ : state) {
+    if (!presorted) model.SetRows(start);
+    const TClock::time_point t0 = TClock::now();
+    grid.SetSortDirection(sdAscending);
+    form->SetSortColumn(col);
+    const TClock::time_point t1 = TClock::now();
+    if (!presorted) model.SetRows(start);
+    const TClock::time_point t2 = TClock::now();
+    const std::vector<int> order = BareColumnOrder(model, col, form->RacePtsCol());
+    if (order != all) model.Reorder(all, order);
+    const TClock::time_point t3 = TClock::now();
+    ours += t1 - t0;
+    bare += t3 - t2;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sort_ms"] = Seconds(ours) / n * 1e3;
+  state.counters["bare_ms"] = Seconds(bare) / n * 1e3;
+  // The goal: at most 2 x the bare sort.
+  state.counters["over_bare"] = Seconds(ours) / Seconds(bare);
+}
+BENCHMARK(BM_SortColumn)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), {0, 1}})
+    ->ArgNames({"col", "sorted"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "timing/protocols/EventLine.h"
+#include "timing/protocols/TimerLineComposer.h"
 #include "timing/protocols/Timers.h"
 
 namespace {
@@ -26,8 +27,9 @@ TTimerChannels Ch(int start, int finish, int split1) {
 }
 
 QString Mg(const char* number, const char* channel, char status, const char* time) {
-  return QChar(16) + QStringLiteral("R01 23 45 6") + number + " 123456  " + channel + QLatin1Char(status) +
-         time + " 12 34 56 ";
+  return MicrogateRecord(QStringLiteral("01 23 45 6"), QString::fromLatin1(number), QStringLiteral(" 123456  "),
+                         QString::fromLatin1(channel), QLatin1Char(status), QString::fromLatin1(time),
+                         QStringLiteral(" 12 34 56 "));
 }
 
 const std::vector<TBenchModel>& Models() {

@@ -1,10 +1,11 @@
-// Dispatch latency of the serial transport: a writer thread plays an ALGE Timy on one end of a
-// pseudo-terminal pair (socat); the transport reads the other end through its reader thread
-// and dispatches on the main thread's event loop. For each line, the delay from its write to
-// its finish event is measured: a steady 5 lines a second, and bursts of 100 lines in one
-// write. Counters: p50, p99 and max in milliseconds; for the bursts also the slowest burst's
-// time from its write to its last line's event (drain) and from its first line's event to its
-// last (backlog: what the dispatch pace costs).
+// Dispatch latency of the transports, in one run: a writer thread plays an ALGE Timy on one end
+// of a pseudo-terminal pair (socat) that the serial transport reads through its reader thread,
+// then the same schedule as the peer of the network training link. Both dispatch on the main
+// thread's event loop. For each line, the delay from its write to its finish event is
+// measured: a steady 5 lines a second, and bursts of 100 lines in one write. Counters: p50, p99
+// and max in milliseconds (serial; "link_" the training link; p99_ratio = link / serial); for
+// the bursts also the slowest burst's time from its write to its last line's event (drain) and
+// from its first line's event to its last (backlog: what the dispatch pace costs).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,17 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStats.h"
 #include "PtyPair.h"
+#include "TcpPeer.h"
 #include "TestSettingsStore.h"
+#include "timing/protocols/Timers.h"
 #include "timing/transport/Serial.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-int64_t NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(TClock::now().time_since_epoch()).count();
-}
 
 QString TimeOf(int i) {
   return QStringLiteral("10:%1:%2.1234")
@@ -38,16 +38,37 @@ QString TimeOf(int i) {
       .arg(i % 60, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray TimyFinish(int i) {
-  return (QStringLiteral(" 0001 C1  ") + TimeOf(i) + QStringLiteral(" 000001\r")).toLatin1();
+QByteArray TimyFinish(int i, const char* end) {
+  return (QStringLiteral(" 0001 C1  ") + TimeOf(i) + QStringLiteral(" 000001")).toLatin1() + end;
 }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
-  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
+// The timer's side of a transport under test.
+class TTimerSide {
+ public:
+  virtual ~TTimerSide() = default;
+  virtual bool Write(const QByteArray& data) = 0;
+  virtual const char* LineEnd() const = 0;
+};
+
+class TPtySide : public TTimerSide {
+ public:
+  explicit TPtySide(TPtyPair& pty) : fPty(pty) {}
+  bool Write(const QByteArray& data) override { return fPty.Write(data); }
+  const char* LineEnd() const override { return "\r"; }
+
+ private:
+  TPtyPair& fPty;
+};
+
+class TPeerSide : public TTimerSide {
+ public:
+  explicit TPeerSide(TTcpPeer& peer) : fPeer(peer) {}
+  bool Write(const QByteArray& data) override { return fPeer.Send(data); }
+  const char* LineEnd() const override { return "\r\n"; }
+
+ private:
+  TTcpPeer& fPeer;
+};
 
 struct TResult {
   std::vector<double> latencyMs;
@@ -62,19 +83,10 @@ struct TWrite {
   int lines;
 };
 
-// Plays the schedule and measures each line's delay from its write to its event.
-TResult Measure(const std::vector<TWrite>& schedule) {
+// Plays the schedule into the transport and measures each line's delay from its write to its
+// event.
+TResult Play(TBaseSerial& serial, TTimerSide& timer, const std::vector<TWrite>& schedule) {
   TResult result;
-  EnsureCoreApp();
-  TPtyPair pty;
-  if (!pty.Ok()) return result;
-  TTestSettingsStore store;
-  store.WriteString("Setup Dialog", "Timer", "Alge Timy");
-  store.WriteString("Setup Dialog", "Timer Port", pty.PortA());
-  store.WriteString("Setup Dialog", "Scoreboard Port", "None");
-  std::unique_ptr<TBaseSerial> serial = CreateSerial(nullptr, nullptr, false);
-  if (!serial) return result;
-
   int lines = 0;
   std::vector<int> writeOf;  // line -> its write
   for (size_t w = 0; w < schedule.size(); ++w)
@@ -84,7 +96,7 @@ TResult Measure(const std::vector<TWrite>& schedule) {
   std::vector<std::atomic<int64_t>> written(schedule.size());
   std::vector<int64_t> firstDispatch(schedule.size(), 0), lastDispatch(schedule.size(), 0);
   int dispatched = 0;
-  serial->Handlers.OnSerialFinish = [&](const QString& time, int) {
+  serial.Handlers.OnSerialFinish = [&](const QString& time, int) {
     const int64_t now = NowUs();
     const int i = index.value(time, -1);
     if (i < 0) return;
@@ -102,13 +114,14 @@ TResult Measure(const std::vector<TWrite>& schedule) {
     for (size_t w = 0; w < schedule.size(); ++w) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(schedule[w].atMs));
       QByteArray chunk;
-      for (int j = 0; j < schedule[w].lines; ++j) chunk += TimyFinish(line++);
+      for (int j = 0; j < schedule[w].lines; ++j) chunk += TimyFinish(line++, timer.LineEnd());
       written[w].store(NowUs());
-      pty.Write(chunk);
+      timer.Write(chunk);
     }
   });
   WaitFor([&] { return dispatched == lines; }, schedule.back().atMs + 10000);
   writer.join();
+  serial.Handlers.OnSerialFinish = nullptr;
   for (size_t w = 0; w < schedule.size(); ++w) {
     result.drainMs =
         std::max(result.drainMs, static_cast<double>(lastDispatch[w] - written[w].load()) / 1000.0);
@@ -119,15 +132,51 @@ TResult Measure(const std::vector<TWrite>& schedule) {
   return result;
 }
 
-void Report(benchmark::State& state, const TResult& r) {
-  if (!r.ok) {
+// The serial transport on a pseudo-terminal, then the training link, on the same schedule.
+struct TBoth {
+  TResult serial, link;
+};
+
+TBoth Measure(const std::vector<TWrite>& schedule) {
+  TBoth both;
+  EnsureCoreApp();
+  TTestSettingsStore store;
+  store.WriteString("Setup Dialog", "Timer", "Alge Timy");
+  store.WriteString("Setup Dialog", "Scoreboard Port", "None");
+  {
+    TPtyPair pty;
+    if (!pty.Ok()) return both;
+    store.WriteString("Setup Dialog", "Timer Port", pty.PortA());
+    std::unique_ptr<TBaseSerial> serial = CreateSerial(nullptr, nullptr, false);
+    if (!serial) return both;
+    TPtySide side(pty);
+    both.serial = Play(*serial, side, schedule);
+  }
+  store.WriteString("Setup Dialog", "Timer Port", "Training");
+  SetTimerNetworkPort(FreeTcpPort());
+  std::unique_ptr<TBaseSerial> link = CreateSerial(nullptr, nullptr, false);
+  TTcpPeer peer;
+  if (!link || !peer.Connect(static_cast<uint16_t>(TimerNetworkPort()))) return both;
+  peer.Read(9, 2000);  // the greeting
+  TPeerSide side(peer);
+  both.link = Play(*link, side, schedule);
+  SetTimerNetworkPort(-1);
+  return both;
+}
+
+void Report(benchmark::State& state, const TBoth& r) {
+  if (!r.serial.ok || !r.link.ok) {
     state.SkipWithError("the lines did not all arrive (is socat installed?)");
     return;
   }
-  state.counters["lines"] = static_cast<double>(r.latencyMs.size());
-  state.counters["p50_ms"] = Percentile(r.latencyMs, 0.50);
-  state.counters["p99_ms"] = Percentile(r.latencyMs, 0.99);
-  state.counters["max_ms"] = Percentile(r.latencyMs, 1.0);
+  state.counters["lines"] = static_cast<double>(r.serial.latencyMs.size());
+  state.counters["p50_ms"] = Percentile(r.serial.latencyMs, 0.50);
+  state.counters["p99_ms"] = Percentile(r.serial.latencyMs, 0.99);
+  state.counters["max_ms"] = Percentile(r.serial.latencyMs, 1.0);
+  state.counters["link_p50_ms"] = Percentile(r.link.latencyMs, 0.50);
+  state.counters["link_p99_ms"] = Percentile(r.link.latencyMs, 0.99);
+  state.counters["link_max_ms"] = Percentile(r.link.latencyMs, 1.0);
+  state.counters["p99_ratio"] = Percentile(r.link.latencyMs, 0.99) / Percentile(r.serial.latencyMs, 0.99);
 }
 
 // The writes fall at random moments of the 100 ms poll (fixed seed: the same run each time).
@@ -150,10 +199,12 @@ void BM_LatencyBurst100(benchmark::State& state) {
   std::vector<TWrite> schedule;
   for (int k = 0; k < 10; ++k) schedule.push_back({k * 500 + Jitter(random), 100});
   for (auto _ : state) {
-    const TResult r = Measure(schedule);
+    const TBoth r = Measure(schedule);
     Report(state, r);
-    state.counters["drain_ms"] = r.drainMs;
-    state.counters["backlog_ms"] = r.backlogMs;
+    state.counters["drain_ms"] = r.serial.drainMs;
+    state.counters["backlog_ms"] = r.serial.backlogMs;
+    state.counters["link_drain_ms"] = r.link.drainMs;
+    state.counters["link_backlog_ms"] = r.link.backlogMs;
   }
 }
 BENCHMARK(BM_LatencyBurst100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -221,6 +221,19 @@ void PaintRaceCopy(QPainter& p, double s) {
   Flag(p, s, 0.50, 0.42, 0.44, kRed);
 }
 
+// A racer's start bib: a white panel with two ties and a number band, struck out.
+void PaintRacerDelete(QPainter& p, double s) {
+  p.setPen(Outline(s));
+  p.setBrush(kPaper);
+  p.drawRoundedRect(QRectF(0.10 * s, 0.12 * s, 0.60 * s, 0.66 * s), 0.08 * s, 0.08 * s);
+  p.setBrush(kAmber);
+  p.drawRect(QRectF(0.18 * s, 0.32 * s, 0.44 * s, 0.26 * s));
+  p.setBrush(kInk);
+  p.drawEllipse(QPointF(0.20 * s, 0.20 * s), 0.03 * s, 0.03 * s);
+  p.drawEllipse(QPointF(0.60 * s, 0.20 * s), 0.03 * s, 0.03 * s);
+  Badge(p, s, kRed, false);
+}
+
 void PaintDisc(QPainter& p, double s, const QColor& c) {
   QLinearGradient g(0, 0, 0, s);
   g.setColorAt(0, c.lighter(125));
@@ -264,6 +277,8 @@ TPaint PainterOf(TAppIcon which) {
       return PaintRaceCopy;
     case TAppIcon::RaceDelete:
       return PaintRaceDelete;
+    case TAppIcon::RacerDelete:
+      return PaintRacerDelete;
     case TAppIcon::About:
       return PaintAbout;
     case TAppIcon::Help:

@@ -15,6 +15,7 @@ enum class TAppIcon {
   RaceAdd,
   RaceCopy,
   RaceDelete,
+  RacerDelete,
   About,
   Help,
 };

@@ -1,5 +1,7 @@
 #include "app/EventFilesDb.h"
 
+#include "scoring/xmlfiles/XMLSkiFile.h"
+
 TDbEventAccess::TDbEventAccess(std::unique_ptr<TSkiRacerStream> stream)
     : fOwned(std::move(stream)), fStream(fOwned.get()) {}
 
@@ -76,9 +78,12 @@ void TDbEventAccess::LogTimerData(const TTimerDataRecord& data) {
   fStream->LogTimerData(data);
 }
 
+void TDbEventAccess::ExportRaceXML(const QString& destFile, bool results) {
+  ::ExportRaceXML(destFile, *fStream, results);
+}
+
 void TDbEventAccess::CopyFile(IEventAccess& source) {
-  // Both ends are event files of this program: the source was opened by TDbEventFiles.
-  fStream->CopyFile(static_cast<TDbEventAccess&>(source).Stream().SkiRacerDB());
+  fStream->CopyFile(source.RacerStream().SkiRacerDB());
 }
 
 std::unique_ptr<IEventAccess> TDbEventFiles::Open(const QString& path) {

@@ -29,9 +29,8 @@ class TDbEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
-  TSkiRacerStream* RacerStream() override { return fStream; }
-
-  TSkiRacerStream& Stream() { return *fStream; }
+  void ExportRaceXML(const QString& destFile, bool results) override;
+  TSkiRacerStream& RacerStream() override { return *fStream; }
 
  private:
   std::unique_ptr<TSkiRacerStream> fOwned;

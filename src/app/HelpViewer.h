@@ -17,6 +17,9 @@ inline constexpr int Races = 3;
 inline constexpr int OpenDialog = 5;
 inline constexpr int SaveAsDialog = 6;
 inline constexpr int DeleteRace = 14;
+inline constexpr int AssignStart = 35;
+inline constexpr int PurgeRacers = 38;
+inline constexpr int MarkLosers = 44;
 }  // namespace HelpContext
 
 // The topics built in, in number order.

@@ -63,16 +63,6 @@ int StartNumberOfCell(const QString& cell) {
   return n ? static_cast<int>(*n) : -1;
 }
 
-// A points cell as a number, or fallback when it holds none.
-double PointsOfCell(const QString& cell, double fallback) {
-  const auto v = ParseDouble(cell);
-  return v ? *v : fallback;
-}
-
-TStringRowModel::TRow ToRow(const QStringList& cells) {
-  return TStringRowModel::TRow(cells.begin(), cells.end());
-}
-
 // Run cells that hold a state word (DNF, DSQ, ...) instead of a time stand out in red, so a
 // result list reads at a glance.
 class TRacerGridDelegate : public QStyledItemDelegate {
@@ -126,8 +116,8 @@ void TSkiRacerForm::CreateActions() {
   struct TDef {
     TMainAction action;
     TMsg caption;
-    TMsg hint;
-    TAppIcon icon;
+    std::optional<TMsg> hint;
+    std::optional<TAppIcon> icon;
     QKeySequence key;
     void (TSkiRacerForm::*command)();
   };
@@ -148,18 +138,32 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::RaceCopy},
       {TMainAction::RaceDelete, TMsg::MwRaceDelete, TMsg::MwRaceDeleteHint, TAppIcon::RaceDelete,
        QKeySequence(), &TSkiRacerForm::RaceDelete},
+      {TMainAction::RaceAssignStart, TMsg::MwRaceAssignStart, TMsg::MwRaceAssignStartHint, std::nullopt,
+       QKeySequence(), &TSkiRacerForm::RaceAssignStart},
+      {TMainAction::RaceMarkLosers, TMsg::MwRaceMarkLosers, TMsg::MwRaceMarkLosersHint, std::nullopt,
+       QKeySequence(), &TSkiRacerForm::RaceMarkLosers},
+      {TMainAction::EditMove, TMsg::MwEditMove, TMsg::MwEditMoveHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::EditMove},
+      {TMainAction::EditRacerEET, TMsg::EETMenuRacerEET, std::nullopt, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::EditRacerEET},
+      {TMainAction::EditDeleteRacer, TMsg::MwEditDeleteRacer, TMsg::MwEditDeleteRacerHint,
+       TAppIcon::RacerDelete, QKeySequence(), &TSkiRacerForm::EditDeleteRacer},
+      {TMainAction::EditPurgeRacers, TMsg::MwEditPurgeRacers, std::nullopt, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::EditPurgeRacers},
   };
   for (const TDef& d : defs) {
-    auto* a = new QAction(AppIcon(d.icon), MsgText(d.caption), this);
-    a->setToolTip(MsgText(d.hint));
-    a->setStatusTip(MsgText(d.hint));
+    auto* a = new QAction(MsgText(d.caption), this);
+    if (d.icon) a->setIcon(AppIcon(*d.icon));
+    if (d.hint) {
+      a->setToolTip(MsgText(*d.hint));
+      a->setStatusTip(MsgText(*d.hint));
+    }
     if (!d.key.isEmpty()) a->setShortcut(d.key);
     const auto command = d.command;
     connect(a, &QAction::triggered, this,
             [this, command] { RunCommand([this, command] { (this->*command)(); }); });
     fActions[d.action] = a;
   }
-  CreateEETAction();
   fHelpAboutAction = new QAction(AppIcon(TAppIcon::About), MsgText(TMsg::MwHelpAbout), this);
   fHelpAboutAction->setToolTip(MsgText(TMsg::MwHelpAboutHint));
   fHelpAboutAction->setStatusTip(MsgText(TMsg::MwHelpAboutHint));
@@ -181,7 +185,11 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileExit));
 
   QMenu* edit = menuBar()->addMenu(MsgText(TMsg::MwMenuEdit));
+  edit->addAction(Action(TMainAction::EditMove));
   edit->addAction(Action(TMainAction::EditRacerEET));
+  edit->addSeparator();
+  edit->addAction(Action(TMainAction::EditDeleteRacer));
+  edit->addAction(Action(TMainAction::EditPurgeRacers));
   edit->addSeparator();
   fStyleMenu = edit->addMenu(MsgText(TMsg::MwMenuStyle));
   fStyleMenu->setObjectName(QStringLiteral("StyleMenu"));
@@ -199,6 +207,11 @@ void TSkiRacerForm::CreateMenus() {
   race->addAction(Action(TMainAction::RaceAdd));
   race->addAction(Action(TMainAction::RaceCopy));
   race->addAction(Action(TMainAction::RaceDelete));
+  race->addSeparator();
+  race->addAction(Action(TMainAction::RaceAssignStart));
+  race->addAction(Action(TMainAction::RaceMarkLosers));
+
+  CreateSortMenu();
 
   QMenu* help = menuBar()->addMenu(MsgText(TMsg::MwMenuHelp));
   help->addAction(fHelpAboutAction);
@@ -213,6 +226,8 @@ void TSkiRacerForm::CreateToolBar() {
   fToolBar->addAction(Action(TMainAction::FileNew));
   fToolBar->addAction(Action(TMainAction::FileOpen));
   fToolBar->addAction(Action(TMainAction::FileSave));
+  fToolBar->addSeparator();
+  fToolBar->addAction(Action(TMainAction::EditDeleteRacer));
   fToolBar->addSeparator();
   fToolBar->addAction(Action(TMainAction::RaceCopy));
   fToolBar->addSeparator();
@@ -239,6 +254,12 @@ void TSkiRacerForm::CreateGrid() {
   fGrid->setTabKeyNavigation(false);
   fGrid->horizontalHeader()->setMinimumSectionSize(24);
   fGrid->setItemDelegate(new TRacerGridDelegate(fGrid));
+  // The selected racers are one block of rows (sorted alone, moved, bracketed).
+  fGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  // Its sorts take milliseconds even for thousands of racers: a wait cursor would only flicker.
+  fGrid->SetShowHourGlass(false);
+  fGrid->installEventFilter(this);
+  fGrid->viewport()->installEventFilter(this);
   connect(fGrid, &TStringRowGrid::ColumnSort, this, &TSkiRacerForm::SortByColumn);
   setCentralWidget(fGrid);
 }
@@ -491,11 +512,36 @@ bool TSkiRacerForm::ConfirmExit() {
 }
 
 void TSkiRacerForm::closeEvent(QCloseEvent* event) {
-  if (!fTiming && ConfirmExit()) {
+  if (fShutdown || (!fTiming && ConfirmExit())) {
+    // A shutdown asks nothing more.
+    if (!fShutdown && fFileIsOpen) WithEventStream([&] { OfferNationalExport(Stream(), true); });
     event->accept();
     return;
   }
   event->ignore();
+}
+
+void TSkiRacerForm::OfferNationalExport(IEventAccess& event, bool exiting) {
+  const TFISRaceInfoRecord info = event.FISRaceInfo();
+  const QString link = info.GetSSLink();
+  if (!info.friAutoUSSAExport || link.trimmed().isEmpty()) return;
+  const TMsg question = exiting ? TMsg::XmlOfferExportExiting : TMsg::XmlOfferExportSwitching;
+  if (MessageDlg(this, TMsgType::Confirmation, MsgText(question), TButtons::YesNo) != TAnswer::Yes) return;
+  try {
+    event.ExportRaceXML(link, false);
+  } catch (const EGatelogError& e) {
+    MessageDlg(this, TMsgType::Error, e.Message());
+  }
+}
+
+void TSkiRacerForm::CloseForShutdown() {
+  if (fShutdown) return;
+  fShutdown = true;
+  fClosing = true;
+  if (fMoveInProgress) EndMove();
+  // Every running event loop ends: the program's, and those of modal questions and dialogs,
+  // which return their cautious answer; the command that asked finishes as on Cancel.
+  QCoreApplication::exit(0);
 }
 
 void TSkiRacerForm::RaceSelected(int index) {
@@ -510,6 +556,7 @@ void TSkiRacerForm::RaceSelected(int index) {
     }
     const int raceID = s.GetRaceIDs(index);
     if (raceID == s.RaceID()) return;
+    OfferNationalExport(s, false);
     s.SetRaceID(raceID);
     switched = true;
   });
@@ -522,26 +569,6 @@ void TSkiRacerForm::RaceSelected(int index) {
   }
 }
 
-void TSkiRacerForm::RaceAdd() {
-  const bool ok = WithEventStream([&] {
-    IEventAccess& s = Stream();
-    const int raceID = s.AddRace();
-    s.SetRaceID(raceID);
-  });
-  if (ok) Reload();
-}
-
-void TSkiRacerForm::RaceCopy() {
-  const bool ok = WithEventStream([&] {
-    // Every copied racer would be announced one by one: the reload shows them all at once.
-    TSuspendNotifications quiet(*this);
-    IEventAccess& s = Stream();
-    const int raceID = s.CopyRace(true, true, true, true);
-    s.SetRaceID(raceID);
-  });
-  if (ok) Reload();
-}
-
 TSkiRacerForm::TSuspendNotifications::TSuspendNotifications(TSkiRacerForm& form) : fForm(form) {
   FileEvent().RemoveEventHandler(fForm.fEventHandle);
   fForm.SetSortColumn(-1);
@@ -550,15 +577,6 @@ TSkiRacerForm::TSuspendNotifications::TSuspendNotifications(TSkiRacerForm& form)
 TSkiRacerForm::TSuspendNotifications::~TSuspendNotifications() {
   fForm.fEventHandle =
       FileEvent().AddEventHandler(TFileEventHandler(&fForm, &TSkiRacerForm::RaceDataChanged));
-}
-
-void TSkiRacerForm::RaceDelete() {
-  if (!ConfirmYes(this, MsgText(TMsg::MwDeleteRacePrompt), HelpContext::DeleteRace)) return;
-  const bool ok = WithEventStream([&] {
-    IEventAccess& s = Stream();
-    s.DeleteRace(s.RaceID());
-  });
-  if (ok) Reload();
 }
 
 void TSkiRacerForm::HelpAbout() {
@@ -593,43 +611,6 @@ void TSkiRacerForm::SetTiming(bool timing) {
   UpdateActionStates();
 }
 
-int TSkiRacerForm::SortColumn() const {
-  return fGrid->SortColumn();
-}
-
-void TSkiRacerForm::SetSortColumn(int col) {
-  fGrid->SetSortColumn(col);
-  if (col >= 0) SortByColumn(col);
-}
-
-void TSkiRacerForm::SortByColumn(int col) {
-  if (RacerCount() < 2 || col < 0 || col >= fGrid->ColCount()) return;
-  const TGridRacerRows rows(fGrid->Model(), fRaceType);
-  if (col == rgcStartNum || col == rgcBib || col == rgcYOB) {
-    fGrid->IntegerSort(col);
-  } else if (col == fRacePtsCol || col == rgcSeedPts) {
-    // Blank race points after every number, blank seed points with the "no points" value.
-    const double none = col == fRacePtsCol ? 1000.99 : kNoPoints;
-    fGrid->CustomSort([col, none](const TStringRowGrid& g, int r1, int r2) {
-      const double a = PointsOfCell(g.Cell(col, r1), none), b = PointsOfCell(g.Cell(col, r2), none);
-      return a < b ? -1 : a > b ? 1 : 0;
-    });
-  } else if (col == rgcClass) {
-    fGrid->CustomSort(
-        [&rows](const TStringRowGrid&, int r1, int r2) { return CompareAgeRows(rows, r1, r2); });
-  } else if (col >= rgcRun1 && col <= rgcComb) {
-    const TResultType type = col == rgcRun1   ? (fNumberOfRuns == 1 ? rtOneRun : rtRun1)
-                             : col == rgcRun2 ? rtRun2
-                                              : (fRaceType == Jump ? rtJump : rtCombined);
-    // Every result key read once, then the rows put in that order.
-    const std::vector<int> positions = AllRows(fGrid->RowCount());
-    fGrid->Model().Reorder(positions,
-                           ResultOrder(rows, positions, type, fGrid->SortDirection() == sdDescending));
-  } else {
-    fGrid->Sort(col);
-  }
-}
-
 // --- The event in the window ---
 
 void TSkiRacerForm::OpenEventFile(const QString& path, bool upgrade) {
@@ -661,27 +642,17 @@ void TSkiRacerForm::OpenEventFile(const QString& path, bool upgrade) {
     // The columns first, so the rows are written once in their final layout.
     LayoutGrid(false);
 
-    const TRowContext ctx = RowContext();
-    std::vector<TStringRowModel::TRow> rows;
-    std::vector<TDateTime> raceTimes;
-    rows.reserve(count);
-    raceTimes.reserve(count);
-    for (int i = 1; i <= count; ++i) {
-      const TSkiRacerRecord racer = s.GetRaceEntry(i);
-      if (racer.srIsDeleted) continue;
-      rows.push_back(ToRow(RacerRowCells(racer, ctx)));
-      raceTimes.push_back(RacerGridRaceTime(racer, fRaceType));
-      fBest.Update(racer.srStartNumber, raceTimes.back());
-    }
+    TRacerGridLoad load(RowContext(), count);
+    for (int i = 1; i <= count; ++i) load.Add(s.GetRaceEntry(i));
+    fBest = load.Best();
+    // Race points from the times just read, against the best of them.
+    fFValue = info.friFValue;
+    load.FillRacePoints(fFValue);
+    std::vector<TStringRowModel::TRow>& rows = load.Rows();
     SetRacerCount(static_cast<int>(rows.size()));
     if (rows.empty()) rows.emplace_back(fGrid->ColCount());
     fGrid->SetRows(std::move(rows));
-
     SetRunDisplay(fRaceState);
-    // Race points from the times just read, against the best of them.
-    fFValue = info.friFValue;
-    for (int row = 0; row < static_cast<int>(raceTimes.size()); ++row)
-      fGrid->SetCell(fRacePtsCol, row, RacePointsText(fFValue, fRaceType, raceTimes[row], fBest.Time()));
 
     SetFileIsOpen(true);
     fFileName = full;
@@ -729,8 +700,10 @@ void TSkiRacerForm::UpdateActionStates() {
   in.raceRun = fRaceRun;
   in.raceRuns = fNumberOfRuns;
   in.scored = fScored;
+  in.moveMode = fMoveInProgress;
   fStates = ::UpdateActionStates(in);
   for (const auto& [a, action] : fActions) action->setEnabled(fStates[a]);
+  for (const TSortEntry& e : fSortEntries) e.action->setEnabled(fStates[e.group]);
   fRaceSelector->setEnabled(fStates[TMainAction::RaceSelector]);
   fStyleMenu->setEnabled(fStates[TMainAction::StyleMenu]);
 }

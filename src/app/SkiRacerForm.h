@@ -5,8 +5,13 @@
 //
 // The window holds only the name of the open event file. Each command opens the event for
 // its own length (WithEventStream) and releases it afterwards; a failure puts the window in
-// the closed state and is shown in an error box.
+// the closed state and is shown in an error box. The commands' work is done by the logic
+// (app/logic, scoring/startorder); the window wires its menus to it and shows the result.
+//
+// The code is split by menu: SkiRacerForm.cpp (the window, the File menu, the race selector,
+// following changes), SkiRacerFormEdit.cpp, SkiRacerFormRace.cpp and SkiRacerFormSort.cpp.
 
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -17,9 +22,12 @@
 
 #include "app/logic/ActionStates.h"
 #include "app/logic/EventAccess.h"
+#include "app/logic/MoveBlock.h"
 #include "app/logic/RacerGridRows.h"
+#include "app/logic/RacerSort.h"
 #include "eventdata/FileEvent.h"
 #include "ui/BaseForm.h"
+#include "ui/logic/GridSort.h"
 
 class QAction;
 class QActionGroup;
@@ -62,8 +70,20 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();
+  void RaceAssignStart();
+  void RaceMarkLosers();
+  void EditMove();
+  void EditDeleteRacer();
+  void EditPurgeRacers();
   // "Racer EET": the EET creator for the first selected racer.
   void EditRacerEET();
+  // The Sort menu: a column in a direction (the selected rows alone when several are selected),
+  // and the orders of their own.
+  void SortMenuColumn(TRacerSortKey key, TSortDirection direction);
+  void SortBibbo();
+  void SortBracket();
+  void SortClassGender();
+  void SortRandomize();
   void HelpAbout();
   void HelpContents();
   // The race selector's entry index was chosen.
@@ -85,6 +105,15 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // The F-value of the race points column (0: none).
   void SetFValue(int fValue);
   int FValue() const { return fFValue; }
+  // What the Assign dialog calls back: the grid in a random order (the selected rows alone when
+  // several are selected), and the grid's order made the start order of the race's run (with
+  // the event of the running command).
+  void RandomizeRows();
+  void CommitGridOrder();
+
+  // Log-out, shutdown, a closed terminal or Ctrl+C: the program ends as on Exit, without
+  // questions; a modal question or wait that is open gets its cautious answer.
+  void CloseForShutdown();
 
   // Window state, for the other windows and for tests.
   bool FileIsOpen() const { return fFileIsOpen; }
@@ -102,12 +131,16 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   QAction* Action(TMainAction a) const;
   const std::vector<QAction*>& StyleActions() const { return fStyleActions; }
   TActionStates ActionStates() const { return fStates; }
+  QMenu* SortMenu() const { return fSortMenu; }
+  bool MoveInProgress() const { return fMoveInProgress; }
 
   void SetFileChooser(TFileChooser chooser) { fFileChooser = std::move(chooser); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Move mode takes the grid's keys and clicks.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void OnScale(int mv, int dv, int mh, int dh) override;
 
  private:
@@ -124,9 +157,30 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
     TSkiRacerForm& fForm;
   };
 
+  // The start numbers of another run shown while an order is made from them (Bibbo: run 1);
+  // the race's own run comes back at the end, on a failure too.
+  class TForcedRaceState {
+   public:
+    TForcedRaceState(TSkiRacerForm& form, TRaceState forced);
+    ~TForcedRaceState();
+    TForcedRaceState(const TForcedRaceState&) = delete;
+    TForcedRaceState& operator=(const TForcedRaceState&) = delete;
+    // Shows the race's own run again (a failure passes on).
+    void Restore();
+
+   private:
+    TSkiRacerForm& fForm;
+  };
+
+  // One entry of the Sort menu.
+  struct TSortEntry {
+    TMainAction group;  // whose state it follows
+    QAction* action;    // the entry (a submenu's for a column)
+  };
+
   void CreateActions();
-  void CreateEETAction();
   void CreateMenus();
+  void CreateSortMenu();
   void CreateToolBar();
   void CreateGrid();
   void CreateStatusBar();
@@ -144,6 +198,10 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // Runs a command handler, showing what it raises.
   void RunCommand(const std::function<void()>& command);
   bool ConfirmExit();
+  // Before the current race is left (another race chosen, or the program closing): when the
+  // race's automatic export is on and it has a NatFIS link, offers to export it there. A
+  // failed export is shown; leaving goes on.
+  void OfferNationalExport(IEventAccess& event, bool exiting);
 
   void SetFileIsOpen(bool open);
   void UpdateActionStates();
@@ -167,7 +225,17 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RenumberStartColumn();
   void SetGridRowCount(int racers);
   int FindRacerRow(const TSkiRacerRecord& racer) const;
+  // Sorts the grid by a column (the selected rows alone when the grid says so) in its direction.
   void SortByColumn(int col);
+  // Puts the rows at positions in a new order.
+  void ReorderRows(const std::vector<int>& positions, const std::vector<int>& order);
+  std::vector<int> SelectedRacerRows() const;
+  QStringList BibsOfRows(const std::vector<int>& rows) const;
+  // Move mode.
+  void MoveBlockTo(int top);
+  void EndMove();
+  bool MoveKey(int key);
+  void MoveClick(int row);
   void PushRecentFile(const QString& path);
   void CheckScreenSize();
   QString ChooseFile(TFileDialogKind kind, const QString& proposal);
@@ -205,6 +273,16 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   std::unique_ptr<IEventAccess> fSkiRacerDataFile;
   IEventAccess* fReader = nullptr;  // the event of a notification being applied
   int fRacePtsCol = 13;
+  TRaceState fSavedRaceState = rsLoadRun1;  // while another run's start numbers are shown
+  bool fChangedState = false;
+  bool fMoveInProgress = false;
+  int fMoveTop = 0;  // the block being moved
+  int fMoveBottom = 0;
+  int fMoveOrigRow = 0;  // where its first row started
+  QColor fDefaultSelectedColor;
+  QColor fDefaultFontColor;
+  bool fDefaultColorsSet = false;  // the owner had set them (else they follow the style)
+  bool fShutdown = false;
   bool fFirstShown = false;
   int fEventHandle = 0;
   TActionStates fStates;
@@ -221,4 +299,6 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   QMenu* fStyleMenu = nullptr;
   QActionGroup* fStyleGroup = nullptr;
   std::vector<QAction*> fStyleActions;
+  QMenu* fSortMenu = nullptr;
+  std::vector<TSortEntry> fSortEntries;
 };

@@ -5,10 +5,12 @@
 #include "app/AppIdentity.h"
 #include "app/EventFilesDb.h"
 #include "app/HelpViewer.h"
+#include "app/ShutdownSignals.h"
 #include "app/SkiRacerForm.h"
 #include "app/logic/AppStartup.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
+#include "eventdata/SkiRacerDB.h"
 #include "scoring/reports/widgets/QtPrinterList.h"
 #include "scoring/reports/widgets/ReportWindows.h"
 #include "ui/MessageBoxPrompt.h"
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
   SetApplicationIdentity();
 
   TMessageBoxPrompt prompt;
+  prompt.SetHelpHandler(ShowHelpTopic);
   TScopedPrompt installedPrompt(prompt);
 
   TStartedProgram started;
@@ -42,9 +45,13 @@ int main(int argc, char* argv[]) {
     TReportWindows reportWindows(&form);
     reportWindows.SetHelp(ShowHelpTopic);
     TScopedReportHost reportHost(reportWindows);
+    // Log-out, shutdown, a closed terminal or Ctrl+C end the program as Exit does.
+    TShutdownSignals shutdownSignals([&form](int) { form.CloseForShutdown(); });
     form.show();
     result = QApplication::exec();
   }
+  // A transaction left open is rolled back and the event file closed with its bookkeeping.
+  TSkiRacerDB::ReleaseAllDBs();
   // The settings store goes last: the window stores its placement when it is destroyed.
   Printer().SetPrinterList(nullptr);
   started.store.reset();

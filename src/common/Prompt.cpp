@@ -48,3 +48,9 @@ TAnswer TScriptedPrompt::Ask(TMsgType type, const QString& text, TButtons button
   }
   return fHasDefault ? fDefault : CautiousAnswer(buttons);
 }
+
+TAnswer TScriptedPrompt::AskHelp(TMsgType type, const QString& text, TButtons buttons, int helpContext) {
+  const TAnswer a = Ask(type, text, buttons);
+  fLog.back().helpContext = helpContext;
+  return a;
+}

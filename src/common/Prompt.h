@@ -19,6 +19,12 @@ class IPrompt {
   virtual void Show(TMsgType type, const QString& text) = 0;
   // A question; the answer is one of the buttons offered.
   virtual TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) = 0;
+  // A question that also offers help: the help topic helpContext, shown while the question
+  // stays open. A prompt without help asks the plain question.
+  virtual TAnswer AskHelp(TMsgType type, const QString& text, TButtons buttons, int helpContext) {
+    (void)helpContext;
+    return Ask(type, text, buttons);
+  }
 };
 
 // The process-wide prompt (main thread only). Without one installed, messages go to the
@@ -45,10 +51,12 @@ class TScriptedPrompt : public IPrompt {
     TMsgType type;
     QString text;
     bool question;
+    int helpContext = 0;  // of a question that offered help
   };
 
   void Show(TMsgType type, const QString& text) override;
   TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) override;
+  TAnswer AskHelp(TMsgType type, const QString& text, TButtons buttons, int helpContext) override;
 
   void QueueAnswer(TAnswer a) { fAnswers.push_back(a); }
   void SetDefaultAnswer(TAnswer a) { fDefault = a; fHasDefault = true; }

@@ -11,8 +11,19 @@
 // (whenever it gives opposite signs for (a, b) and (b, a)). A sorted list is then a single
 // run: sorting it again changes nothing.
 
+#include <QString>
+#include <QStringView>
+
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+// The integer in front of the first blank of a cell ("12 x" gives 12); 0 when that part is
+// not a number. The key of the grids' integer sort.
+int64_t IntegerSortKey(QStringView cell);
+
+// The text order of the grids' plain sort.
+int CompareCellText(const QString& a, const QString& b, bool caseSensitive);
 
 // Sorts rows (positions in a table) ascending by compare(a, b) (negative: a first), negated
 // for descending; rows that compare 0 keep the order of their positions in both directions.

@@ -266,14 +266,18 @@ class TSkiRacerDB : public TFileEventDB {
   void DeleteSkiRacer(const QString& bib);
   // Brings back the racer at entry index with a new bib and start number.
   void UndeleteRacer(int index, int startNum, const QString& bib);
-  // Deletes every racer of the current race (and the people left in no race), then opens
-  // the transaction of the load that follows.
+  // Deletes every racer of the current race (and the people left in no race) inside the open
+  // transaction (started when none is), which the caller ends with the load that follows
+  // (CommitRacerLoad) or rolls back.
   void DeleteRacers();
   // Deletes the deleted entries of every race and what they leave behind.
   void PurgeRacers();
   // The first call outside a transaction opens one and clears the current run's start
   // numbers of the race; the caller sets every racer and ends with CommitStartOrder.
   void SetStartNumber(const QString& bib, int startNumber);
+  // Clears the start numbers of a run (1 or 2) of every racer of the race inside the open
+  // transaction (started when none is); no notification.
+  void ClearStartNumbers(int run);
   // Both start numbers, without notification.
   void SetStartNums(const QString& bib, const TStartNumbers& startNums);
 
@@ -324,7 +328,8 @@ class TSkiRacerDB : public TFileEventDB {
   void SetForerunnerRunTime(const QString& bib, const TRunTime& runTime);
   void ReadRunForerunners(TForerunnerArray& forerunners);
   // Writes the ten slots (a forerunner moved to another slot leaves its old one), commits,
-  // then announces every slot that changed.
+  // then announces every slot that changed. Inside a transaction of the caller the slots
+  // are part of that transaction, which the caller commits.
   void SaveRunForerunners(const TForerunnerArray& forerunners);
 
   // The live-results registration of the event; names the file leaves empty (or all of

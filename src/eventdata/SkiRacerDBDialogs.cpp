@@ -1,7 +1,7 @@
 // The event database: the records of the race-information and forerunner dialogs.
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDBInternal.h"
-#include "ui/logic/ManageDialog.h"
+#include "eventdata/ManageDialog.h"
 
 namespace {
 

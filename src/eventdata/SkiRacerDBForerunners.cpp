@@ -166,6 +166,8 @@ void TSkiRacerDB::ReadRunForerunners(TForerunnerArray& forerunners) {
 void TSkiRacerDB::SaveRunForerunners(const TForerunnerArray& forerunners) {
   std::array<bool, kForerunnerCount> changed{};
   const int run = RunNumber();
+  // Inside the caller's transaction the slots are written as part of it.
+  const bool own = !InTransaction();
   StartTransaction();
   try {
     for (int i = fFirstForerunnerIndex; i <= fLastForerunnerIndex; ++i) {
@@ -184,9 +186,9 @@ void TSkiRacerDB::SaveRunForerunners(const TForerunnerArray& forerunners) {
       }
       if (WriteForerunnerSlot(i, entry)) changed[static_cast<size_t>(i)] = true;
     }
-    CommitRaceInfo();
+    if (own) CommitRaceInfo();
   } catch (...) {
-    RollbackRaceInfo();
+    if (own) RollbackRaceInfo();
     throw;
   }
   for (int i = fFirstForerunnerIndex; i <= fLastForerunnerIndex; ++i) {

@@ -683,19 +683,20 @@ void TSkiRacerDB::UndeleteRacer(int index, int startNum, const QString& bib) {
 }
 
 void TSkiRacerDB::DeleteRacers() {
+  // A savepoint inside the caller's transaction: a failure here leaves the transaction as it
+  // was, and the caller decides whether all of it goes.
   StartTransaction();
-  try {
+  {
+    TWriteScope scope(*this);
     Db().Exec(u"DELETE FROM RunData WHERE RaceID = ?", fRaceID);
     Db().Exec(u"DELETE FROM RaceData WHERE RaceID = ?", fRaceID);
     Db().Exec(
         u"DELETE FROM Racers WHERE NOT EXISTS (SELECT 1 FROM RaceData D WHERE D.RacerID = Racers.RacerID)");
-  } catch (...) {
-    RollbackRaceInfo();
-    throw;
+    scope.Commit();
   }
   NoteChange(false);
-  CommitRacerLoad();
-  StartTransaction();
+  fCache.reset();
+  fRacerCnt = -1;
 }
 
 void TSkiRacerDB::PurgeRacers() {
@@ -715,17 +716,26 @@ void TSkiRacerDB::PurgeRacers() {
   fRacerCnt = -1;
 }
 
+void TSkiRacerDB::ClearStartNumbers(int run) {
+  GL_ASSERT(run == 1 || run == 2);
+  StartTransaction();
+  {
+    TWriteScope scope(*this);
+    Db().Exec(u"UPDATE RunData SET StartNum = NULL WHERE RaceID = ? AND RunNumber = ?", fRaceID, run);
+    scope.Commit();
+  }
+  NoteChange(false);
+}
+
 void TSkiRacerDB::SetStartNumber(const QString& bib, int startNumber) {
   if (!InTransaction()) {
     StartTransaction();
     try {
-      Db().Exec(u"UPDATE RunData SET StartNum = NULL WHERE RaceID = ? AND RunNumber = ?", fRaceID,
-                RunNumber());
+      ClearStartNumbers(RunNumber());
     } catch (...) {
       RollbackRaceInfo();
       throw;
     }
-    NoteChange(false);
   }
   TSkiRacerRecord racer = GetSkiRacer(bib);
   TRunTime runTime;

@@ -148,6 +148,7 @@ class TSkiRacerStream {
   int GetStartNumber(const QString& bib) { return fDB->GetStartNumber(bib); }
   void SetStartNumber(const QString& bib, int n) { fDB->SetStartNumber(bib, n); }
   void SetStartNums(const QString& bib, const TStartNumbers& n) { fDB->SetStartNums(bib, n); }
+  void ClearStartNumbers(int run) { fDB->ClearStartNumbers(run); }
   void SetStartTime(const QString& bib, bool fr, const QString& t, int run) { fDB->SetStartTime(bib, fr, t, run); }
   void SetFinishTime(const QString& bib, bool fr, const QString& t, int run) { fDB->SetFinishTime(bib, fr, t, run); }
   void SetSplitTime(const QString& bib, bool fr, const QString& t, int split, int run) {

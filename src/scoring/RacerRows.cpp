@@ -45,6 +45,13 @@ int TRacerRowTable::AddRow(const QStringList& cells) {
   return RowCount() - 1;
 }
 
+int TRacerRowTable::AppendRow(TRow row) {
+  GL_ASSERT(static_cast<int>(row.size()) <= ColCount());
+  row.resize(ColCount());
+  fRows.push_back(std::move(row));
+  return RowCount() - 1;
+}
+
 void TRacerRowTable::Reorder(const std::vector<int>& order) {
   GL_ASSERT(static_cast<int>(order.size()) == RowCount());
   std::vector<bool> seen(order.size());

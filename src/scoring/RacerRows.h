@@ -67,6 +67,7 @@ class TRacerRowTable : public IRacerRows {
   // Missing cells are blank; cells past the last column are a broken contract. Returns the
   // new row's position.
   int AddRow(const QStringList& cells);
+  int AppendRow(TRow row);
 
   // Puts the rows in a new order: row i afterwards is the row at order[i] before; order is a
   // permutation of 0..RowCount() - 1.

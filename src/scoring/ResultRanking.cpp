@@ -10,30 +10,11 @@
 
 namespace {
 
-// A result text as its rank (RunTimeStrRank) and, for a time, its microseconds.
-struct TTextKey {
-  int rank = 4;
-  int64_t micros = 0;
-};
-
-TTextKey TextKeyOf(const QString& text) {
-  TTextKey k;
-  k.rank = RunTimeStrRank(text);
-  if (k.rank == 1) k.micros = TimeToMicros(StrToRunTime(text));
-  return k;
-}
-
 int CompareMicros(int64_t a, int64_t b) {
   const int64_t d = a - b;
   if (d < -kTieToleranceMicros) return -1;
   if (d > kTieToleranceMicros) return 1;
   return 0;
-}
-
-// CompareRunTimeStr on keys.
-int CompareTextKeys(const TTextKey& a, const TTextKey& b) {
-  if (a.rank != b.rank || a.rank != 1) return a.rank - b.rank;
-  return CompareMicros(a.micros, b.micros);
 }
 
 // A distance for the sum of a jump: 0 when the text is not one.
@@ -62,17 +43,17 @@ struct TRankRule {
 
 // What the comparison reads of a row, read once.
 struct TResultKey {
-  TTextKey key;
-  TTextKey run1, run2;  // rows without a total in a byRuns list
+  TResultTextKey key;
+  TResultTextKey run1, run2;  // rows without a total in a byRuns list
   int64_t sum = 0;      // rtJump: both distances
 };
 
 TResultKey MakeKey(const IRacerRows& rows, int row, const TRankRule& rule) {
   TResultKey k;
-  k.key = TextKeyOf(rows.Cell(rule.keyCol, row));
+  k.key = ResultTextKey(rows.Cell(rule.keyCol, row));
   if (rule.byRuns && k.key.rank == 4) {
-    k.run1 = TextKeyOf(rows.Cell(RacerCol::Run1, row));
-    k.run2 = TextKeyOf(rows.Cell(RacerCol::Run2, row));
+    k.run1 = ResultTextKey(rows.Cell(RacerCol::Run1, row));
+    k.run2 = ResultTextKey(rows.Cell(RacerCol::Run2, row));
   }
   if (rule.type == rtJump && k.key.rank == 1)
     k.sum = DistanceMicros(rows.Cell(RacerCol::Run1, row)) + DistanceMicros(rows.Cell(RacerCol::Run2, row));
@@ -82,19 +63,19 @@ TResultKey MakeKey(const IRacerRows& rows, int row, const TRankRule& rule) {
 // The result comparison without the final look at the positions.
 int CompareKeys(const TResultKey& a, const TResultKey& b, const TRankRule& rule) {
   if (rule.distances && a.key.rank == 1 && b.key.rank == 1) {
-    int r = -CompareTextKeys(a.key, b.key);
+    int r = -CompareResultTextKeys(a.key, b.key);
     if (r == 0 && rule.type == rtJump) r = -CompareMicros(a.sum, b.sum);
     return r;
   }
-  int r = CompareTextKeys(a.key, b.key);
+  int r = CompareResultTextKeys(a.key, b.key);
   if (r == 0 && rule.byRuns && a.key.rank == 4) {
-    r = CompareTextKeys(a.run1, b.run1);
+    r = CompareResultTextKeys(a.run1, b.run1);
     const bool timeA = a.run1.rank == 1, timeB = b.run1.rank == 1;
     if (timeA != timeB)
       r = -r;  // the racer who failed in run 1 before the one who failed in run 2
     else if (timeA)
       r = 0;
-    if (r == 0) r = CompareTextKeys(a.run2, b.run2);
+    if (r == 0) r = CompareResultTextKeys(a.run2, b.run2);
   }
   return r;
 }
@@ -143,6 +124,18 @@ TResultState SectionOfRank(int rank, bool run2) {
 }
 
 }  // namespace
+
+TResultTextKey ResultTextKey(const QString& text) {
+  TResultTextKey k;
+  k.rank = RunTimeStrRank(text);
+  if (k.rank == 1) k.micros = TimeToMicros(StrToRunTime(text));
+  return k;
+}
+
+int CompareResultTextKeys(const TResultTextKey& a, const TResultTextKey& b) {
+  if (a.rank != b.rank || a.rank != 1) return a.rank - b.rank;
+  return CompareMicros(a.micros, b.micros);
+}
 
 TResultType RankedResultType(TRaceType raceType, TResultType type) {
   const int runs = RaceTypeRuns(raceType);
@@ -278,7 +271,7 @@ std::vector<TPlace> NumberPlaces(const IRacerRows& rows, const std::vector<int>&
   for (size_t i = 0; i < printed.size(); ++i) {
     if (byClass && i > 0 && IsClassChange(rows, printed[i - 1], printed[i])) counter = 1;
     const TResultKey key = MakeKey(rows, printed[i], rule);
-    bool newPlace = counter == 1 || CompareTextKeys(key.key, previous.key) != 0;
+    bool newPlace = counter == 1 || CompareResultTextKeys(key.key, previous.key) != 0;
     if (!newPlace && rule.type == rtJump && key.key.rank == 1)
       newPlace = CompareMicros(key.sum, previous.sum) != 0;
     if (newPlace) {

@@ -22,6 +22,18 @@
 
 class IRacerRows;
 
+// A result text read once for many comparisons: its rank (RunTimeStrRank: 1 a time, 2 NPS,
+// 3 DNQ, 4 DNS or empty, 5 DNF, 6 DSQ) and, for a time, its microseconds. ETimeConversion for
+// a time that cannot be read.
+struct TResultTextKey {
+  int rank = 4;
+  int64_t micros = 0;
+};
+TResultTextKey ResultTextKey(const QString& text);
+// CompareRunTimeStr on two keys: times first (within the tie tolerance equal), then the words
+// by rank.
+int CompareResultTextKeys(const TResultTextKey& a, const TResultTextKey& b);
+
 // Which result a list shows. rtPenalty lists are ranked by the scorer; here they rank as
 // rtCombined.
 enum TResultType : uint8_t {

@@ -22,7 +22,7 @@
 #include "common/Exception.h"
 #include "eventdata/Currency.h"
 #include "eventdata/DateTime.h"
-#include "ui/logic/ManageDialog.h"
+#include "eventdata/ManageDialog.h"
 
 GL_EXCEPTION(EControlLink, EGatelogError);
 

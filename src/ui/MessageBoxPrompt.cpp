@@ -68,6 +68,14 @@ const TPromptPlacement* TPromptPlacement::Current() { return gPlacement; }
 void TMessageBoxPrompt::Show(TMsgType type, const QString& text) { Ask(type, text, TButtons::OK); }
 
 TAnswer TMessageBoxPrompt::Ask(TMsgType type, const QString& text, TButtons buttons) {
+  return Box(type, text, buttons, 0);
+}
+
+TAnswer TMessageBoxPrompt::AskHelp(TMsgType type, const QString& text, TButtons buttons, int helpContext) {
+  return Box(type, text, buttons, fHelp ? helpContext : 0);
+}
+
+TAnswer TMessageBoxPrompt::Box(TMsgType type, const QString& text, TButtons buttons, int helpContext) {
   const TPromptPlacement* placement = TPromptPlacement::Current();
   QWidget* owner = placement && placement->Owner() ? placement->Owner() : QApplication::activeWindow();
   if (owner) owner = owner->window();
@@ -78,6 +86,13 @@ TAnswer TMessageBoxPrompt::Ask(TMsgType type, const QString& text, TButtons butt
     box.setEscapeButton(QMessageBox::Cancel);
   else if (buttons == TButtons::YesNo)
     box.setEscapeButton(QMessageBox::No);
+  if (helpContext > 0) {
+    // Help shows the topic and leaves the question open: the button does not close the box.
+    QAbstractButton* help = box.addButton(QMessageBox::Help);
+    QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(help, &QAbstractButton::clicked, &box,
+                     [this, &box, helpContext] { fHelp(&box, helpContext); });
+  }
   if (placement && placement->GlobalPos()) {
     box.adjustSize();
     box.move(OnScreen(*placement->GlobalPos(), box.sizeHint()));
@@ -92,6 +107,11 @@ TAnswer MessageDlg(QWidget* owner, TMsgType type, const QString& text, TButtons 
     return TAnswer::OK;
   }
   return Prompt().Ask(type, text, buttons);
+}
+
+TAnswer MessageDlgHelp(QWidget* owner, TMsgType type, const QString& text, TButtons buttons, int helpContext) {
+  TPromptPlacement placement(owner, std::nullopt);
+  return Prompt().AskHelp(type, text, buttons, helpContext);
 }
 
 TAnswer MessageDlgPos(QWidget* owner, TMsgType type, const QString& text, TButtons buttons,

@@ -9,24 +9,7 @@
 #include <algorithm>
 
 #include "common/Assert.h"
-
-namespace {
-
-// Busy cursor for the length of a sort.
-class TBusyCursor {
- public:
-  explicit TBusyCursor(bool on) : fOn(on) {
-    if (fOn) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~TBusyCursor() {
-    if (fOn) QGuiApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool fOn;
-};
-
-}  // namespace
+#include "ui/WaitCursor.h"
 
 TStringRowGrid::TStringRowGrid(QWidget* parent) : QTableView(parent), fModel(new TStringRowModel(this)) {
   setModel(fModel);
@@ -86,7 +69,7 @@ template <class Compare>
 void TStringRowGrid::SortRows(Compare compare) {
   const std::vector<int> positions = RowsToSort();
   if (positions.size() < 2) return;
-  TBusyCursor busy(fShowHourGlass);
+  TWaitCursor busy(fShowHourGlass);
   std::vector<int> order = positions;
   SortRowNumbers(order, fDirection, compare);
   if (order != positions) fModel->Reorder(positions, order);  // a sorted grid stays as it is
@@ -150,6 +133,14 @@ void TStringRowGrid::SetSelectionColor(const QColor& color) {
   ApplySelectionColors();
 }
 
+void TStringRowGrid::ResetSelectionColors() {
+  fSelectionColorsSet = false;
+  const QPalette app = QApplication::palette(this);
+  fSelectionColor = app.color(QPalette::Active, QPalette::Highlight);
+  fSelFontColor = app.color(QPalette::Active, QPalette::HighlightedText);
+  ApplySelectionColors();
+}
+
 void TStringRowGrid::SetSelFontColor(const QColor& color) {
   fSelectionColorsSet = true;
   fSelFontColor = color;
@@ -158,12 +149,7 @@ void TStringRowGrid::SetSelFontColor(const QColor& color) {
 
 bool TStringRowGrid::event(QEvent* event) {
   // A new application palette (the Style menu) brings its own selection colours.
-  if (event->type() == QEvent::ApplicationPaletteChange && !fSelectionColorsSet) {
-    const QPalette app = QApplication::palette(this);
-    fSelectionColor = app.color(QPalette::Active, QPalette::Highlight);
-    fSelFontColor = app.color(QPalette::Active, QPalette::HighlightedText);
-    ApplySelectionColors();
-  }
+  if (event->type() == QEvent::ApplicationPaletteChange && !fSelectionColorsSet) ResetSelectionColors();
   return QTableView::event(event);
 }
 

@@ -79,6 +79,10 @@ class TStringRowGrid : public QTableView {
   void SetSelectionColor(const QColor& color);
   QColor SelFontColor() const { return fSelFontColor; }
   void SetSelFontColor(const QColor& color);
+  // Whether the owner set the selection colours; otherwise they follow the application's.
+  bool SelectionColorsSet() const { return fSelectionColorsSet; }
+  // Back to the application's selection colours, following its style again.
+  void ResetSelectionColors();
 
  signals:
   // A header was clicked: SortColumn and SortDirection are set; the owner sorts. With no

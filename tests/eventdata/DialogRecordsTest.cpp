@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "SkiRacerDBTestUtil.h"
-#include "ui/logic/ManageDialog.h"
+#include "eventdata/ManageDialog.h"
 
 namespace {
 

@@ -247,6 +247,9 @@ TEST_F(CrashSafetyTest, EveryReturnedFinishSurvivesAKill) {
     std::vector<QByteArray> lines;
     ReadLines(fds[0], pending, lines, 'R', 60000);
     ASSERT_FALSE(lines.empty()) << "the child did not start";
+    // On a loaded machine the child may take long for its first finish: wait for it, so
+    // that every round records something, then kill at a random moment after it.
+    ReadLines(fds[0], pending, lines, 'F', 60000);
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(random)));
     ::kill(child, SIGKILL);

@@ -632,8 +632,17 @@ TEST_F(SkiRacerDBTest, PurgeAndBulkDeletionTouchOnlyWhatTheyOwn) {
             (TRows{{1LL, 1LL, 2LL}, {1LL, 2LL, 2LL}}));
   EXPECT_EQ(db.QueryInt(u"SELECT count(*) FROM Racers"), 2);
 
-  // Deleting the racers of race 1 leaves no person behind and opens the next load.
+  // Deleting the racers of race 1 is part of the load that follows: rolled back, nothing went.
   fDb->SetRaceID(1);
+  fDb->DeleteRacers();
+  EXPECT_TRUE(fDb->InTransaction());
+  EXPECT_EQ(fDb->NumberOfRacers(), 0);
+  fDb->RollbackRaceInfo();
+  EXPECT_EQ(fDb->NumberOfRacers(), 2);
+  EXPECT_EQ(RowsOf(db, "SELECT RaceID, RacerID FROM RaceData ORDER BY 1, 2"),
+            (TRows{{1LL, 1LL}, {1LL, 2LL}}));
+
+  // Committed with the load, it leaves no person behind.
   fDb->DeleteRacers();
   EXPECT_TRUE(fDb->InTransaction());
   Add(MakeRacer("9", "NEW, Load"));

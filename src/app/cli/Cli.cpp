@@ -4,11 +4,21 @@
 #include "app/cli/CmdEET.h"
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
+#include "app/cli/CmdLive.h"
+#include "app/cli/CmdNatfis.h"
 #include "app/cli/CmdProgram.h"
+#include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
+#include "app/cli/CmdSimulate.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
 
 #include "common/Exception.h"
 #include "common/Format.h"
+#include "eventdata/SkiRacerDB.h"
 
 namespace {
 
@@ -34,15 +44,30 @@ const std::vector<TCliCommand>& CliCommands() {
        "[--split CH]... [FILE|-]",
        "show what the program makes of a timer's lines", CmdDecode},
       {"listen",
-       "--timer MODEL --port PATH [--master] [--timer-b] [--settings FILE] [--raw] [--count N] [--seconds S]",
-       "print the events a timer sends on its port (cable check)", CmdListen},
+       "--timer MODEL --port PATH|Training [--master] [--timer-b] [--settings FILE] [--raw] [--count N] "
+       "[--seconds S]",
+       "print the events a timer sends on its port or the training link (cable check)", CmdListen},
+      {"simulate",
+       "--timer MODEL [--master] [--settings FILE] (--port PTY | --tcp HOST:PORT) [--racers N] [--interval S] "
+       "[--seed N] [--speed F] [--replay CAPTURE]",
+       "play a timer: a race of N racers, or a captured line file, into a port or the training link",
+       CmdSimulate},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
       {"eet",
-       "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings "
-       "FILE] "
+       "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings FILE] "
        "[--json] [--pdf OUT]",
        "work out the equivalent electronic time of a missed impulse", CmdEET, "--pdf"},
+      {"live",
+       "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
+       " [--settings INI]",
+       "the live-results server: connection, registration, sending an event", CmdLive},
+      {"natfis", "import FILE --race ID NATFIS.xml [--yes] | export FILE --race ID OUT.xml",
+       "exchange a race with the federation's NatFIS race file (export merges into OUT)", CmdNatfis},
+      {"racers", "FILE [--race ID] [--sort KEY [--descending]] [--seed N]",
+       "list a race's racers as the racer grid shows them, in any of its orders", CmdRacers},
+      {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
+       "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]",
        "write a sample event to try the program with", CmdDemo},
@@ -135,4 +160,50 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QTextS
   }
   err << "gatelog-cli: unknown command \"" << name << "\" (try gatelog-cli help)\n";
   return 2;
+}
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted = 1;
+}
+
+}  // namespace
+
+TInterruptScope::TInterruptScope() {
+  gInterrupted = 0;
+  fInt = std::signal(SIGINT, OnInterrupt);
+  fTerm = std::signal(SIGTERM, OnInterrupt);
+}
+
+TInterruptScope::~TInterruptScope() {
+  std::signal(SIGINT, fInt);
+  std::signal(SIGTERM, fTerm);
+}
+
+bool Interrupted() {
+  return gInterrupted != 0;
+}
+
+QString ClockStamp(const QDateTime& t) {
+  return t.toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+TPrivateSettings::TPrivateSettings(const std::optional<QString>& settingsFile) {
+  if (!fDir.isValid()) throw EGatelogError(QStringLiteral("no temporary folder"));
+  const QString iniPath = fDir.filePath(QStringLiteral("Gatelog.ini"));
+  if (settingsFile) {
+    if (!QFileInfo(*settingsFile).isFile() || !QFile::copy(*settingsFile, iniPath))
+      throw EGatelogError(QStringLiteral("cannot read the settings file ") + *settingsFile);
+    QFile::setPermissions(iniPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  fStore = std::make_unique<TIniPersistenceServer>(iniPath);
+  fScope = std::make_unique<TScopedPersistenceServer>(*fStore);
+}
+
+TPrivateSettings::~TPrivateSettings() {
+  fScope.reset();
+  fStore.reset();
 }

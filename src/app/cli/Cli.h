@@ -2,13 +2,19 @@
 // gatelog-cli: subcommands over the logic libraries. RunCli is the whole program minus
 // main(), so tests run it in-process.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "app/settings/IniPersistenceServer.h"
 
 struct TCliContext {
   QStringList args;  // the words after the subcommand
@@ -52,3 +58,36 @@ int TakeIntOption(QStringList& args, const QString& option, int def, int low, in
                   const QString& message = {});
 // The one FILE argument left once the options are taken; anything else is a usage error.
 QString TakeFile(QStringList& args);
+
+// For the commands that run until interrupted: SIGINT and SIGTERM are caught for the life of
+// the scope, and Interrupted() tells whether one came.
+class TInterruptScope {
+ public:
+  TInterruptScope();
+  ~TInterruptScope();
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+ private:
+  void (*fInt)(int);
+  void (*fTerm)(int);
+};
+bool Interrupted();
+
+// A wall-clock time as the timing commands print it: "hh:mm:ss.zzz".
+QString ClockStamp(const QDateTime& t);
+
+// A private copy of a settings file (an empty store without one), installed for the life of
+// the object: a command sets what it needs there and never writes the user's settings. A file
+// that cannot be read raises EGatelogError "cannot read the settings file FILE".
+class TPrivateSettings {
+ public:
+  explicit TPrivateSettings(const std::optional<QString>& settingsFile);
+  ~TPrivateSettings();
+  TIniPersistenceServer& Store() { return *fStore; }
+
+ private:
+  QTemporaryDir fDir;
+  std::unique_ptr<TIniPersistenceServer> fStore;
+  std::unique_ptr<TScopedPersistenceServer> fScope;
+};

@@ -7,17 +7,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
 #include "app/settings/IniPersistenceServer.h"
 #include "common/Format.h"
+#include "timing/protocols/CaptureReplay.h"
 #include "timing/protocols/EventLine.h"
 #include "timing/protocols/Timers.h"
 
-// Short names a timing crew types for the models.
-// The line in quotes, with control and non-ASCII characters as \xNN.
 QString Quoted(const QString& s) {
+  const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\'; };
+  if (std::all_of(s.begin(), s.end(), plain)) return QLatin1Char('"') + s + QLatin1Char('"');
   QString q = QStringLiteral("\"");
   for (QChar c : s) {
     const char16_t u = c.unicode();
@@ -31,6 +33,34 @@ QString Quoted(const QString& s) {
   return q + QLatin1Char('"');
 }
 
+std::optional<QString> Unquoted(QStringView q) {
+  if (q.size() < 2 || q.front() != QLatin1Char('"') || q.back() != QLatin1Char('"')) return std::nullopt;
+  QString s;
+  for (qsizetype i = 1; i + 1 < q.size(); ++i) {
+    const QChar c = q[i];
+    if (c == QLatin1Char('"')) return std::nullopt;
+    if (c != QLatin1Char('\\')) {
+      s += c;
+      continue;
+    }
+    if (i + 2 >= q.size()) return std::nullopt;
+    const QChar e = q[++i];
+    if (e == QLatin1Char('"') || e == QLatin1Char('\\')) {
+      s += e;
+    } else if (e == QLatin1Char('x') && i + 3 < q.size()) {
+      bool ok = false;
+      const int code = q.mid(i + 1, 2).toInt(&ok, 16);
+      if (!ok) return std::nullopt;
+      s += QChar(code);
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
+// Short names a timing crew types for the models.
 ITimer* ResolveTimer(const QString& model, bool master, bool timerB) {
   static const std::array<std::pair<const char*, const char*>, 8> aliases = {{{"comet", "Alge Comet"},
                                                                               {"s3", "Alge S3"},
@@ -58,21 +88,6 @@ namespace {
 
 int TakeChannel(QStringList& args, const QString& option, int current) {
   return TakeIntOption(args, option, current, 0, 255, option + QStringLiteral(" needs a channel 0..255"));
-}
-
-// The lines of a capture: CR LF, CR or LF end a line.
-QStringList SplitLines(const QByteArray& data) {
-  QStringList lines;
-  qsizetype begin = 0;
-  for (qsizetype i = 0; i < data.size(); ++i) {
-    const char c = data[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.append(QString::fromLatin1(data.mid(begin, i - begin)));
-    if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    begin = i + 1;
-  }
-  if (begin < data.size()) lines.append(QString::fromLatin1(data.mid(begin)));
-  return lines;
 }
 
 const char* KindName(TTimingEventKind k) {
@@ -167,7 +182,7 @@ int CmdDecode(TCliContext& ctx) {
     ctx.err << "gatelog-cli decode: cannot read " << path << ": " << file.errorString() << "\n";
     return 1;
   }
-  const QStringList lines = SplitLines(file.readAll());
+  const QStringList lines = SplitCaptureLines(file.readAll());
 
   TDualScope dualScope(*timer, dual);
   TTimerFilter filter(*timer, channels);

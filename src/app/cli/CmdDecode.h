@@ -1,6 +1,8 @@
 #pragma once
 // gatelog-cli decode: raw timer lines in, timing event lines and their events out.
 
+#include <optional>
+
 #include "app/cli/Cli.h"
 
 class ITimer;
@@ -12,3 +14,5 @@ int CmdDecode(TCliContext& ctx);
 ITimer* ResolveTimer(const QString& model, bool master, bool timerB);
 // A raw line in quotes, with control and non-ASCII characters as \xNN.
 QString Quoted(const QString& s);
+// The line a Quoted text stands for; nullopt when the text is not one.
+std::optional<QString> Unquoted(QStringView quoted);

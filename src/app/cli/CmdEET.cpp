@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <memory>
-
+#include "app/cli/CliEvent.h"
 #include "app/cli/CliPdf.h"
-#include "app/cli/CliRace.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "common/Format.h"
 #include "common/Messages.h"
@@ -26,15 +24,15 @@ TEETMissing MissingOption(const std::optional<QString>& option) {
   throw ECliUsage{FormatMsg(TMsg::EETCliBadMissing, {*option})};
 }
 
-// The precision of the timers configured in the settings file (the user's own without one):
-// the file is only read.
+// The precision of the timers configured in the settings file (the user's own without one; no
+// file at all gives the defaults): a private copy is read, the file is never written.
 int ConfiguredPrecision(const std::optional<QString>& settingsFile) {
-  if (settingsFile && !QFileInfo(*settingsFile).isFile())
-    throw EGatelogError(TMsg::EETCliNoSettings, {*settingsFile});
-  const QString file =
-      settingsFile ? *settingsFile : QDir(DefaultSettingsFolder()).filePath(QStringLiteral("Gatelog.ini"));
-  TIniPersistenceServer store(file);
-  TScopedPersistenceServer scope(store);
+  std::optional<QString> file = settingsFile;
+  if (!file) {
+    const QString own = QDir(DefaultSettingsFolder()).filePath(QStringLiteral("Gatelog.ini"));
+    if (QFileInfo(own).isFile()) file = own;
+  }
+  TPrivateSettings settings(file);
   return ConfiguredTimersMicroDigits();
 }
 
@@ -92,7 +90,7 @@ int CmdEET(TCliContext& ctx) {
   QStringList& args = ctx.args;
   const bool json = TakeFlag(args, QStringLiteral("--json"));
   const std::optional<QString> pdf = TakeOption(args, QStringLiteral("--pdf"));
-  const std::optional<int> raceID = CliRaceID(TakeOption(args, QStringLiteral("--race")));
+  const std::optional<int> raceID = TakeRaceOption(args);
   const int run = TakeIntOption(args, QStringLiteral("--run"), 0, 1, kRunCount);
   const std::optional<QString> bib = TakeOption(args, QStringLiteral("--bib"));
   const TEETMissing missing = MissingOption(TakeOption(args, QStringLiteral("--missing")));
@@ -114,14 +112,18 @@ int CmdEET(TCliContext& ctx) {
   request.missingToD = tod;
   request.precision = precisionOption >= 0 ? precisionOption : ConfiguredPrecision(settings);
 
-  const std::unique_ptr<TSkiRacerDB> db = OpenCliRace(path, raceID, TMsg::EETCliOldFormat);
-  if (!db->SkiRacerExists(request.bib))
+  // Read without a write: an older file is refused untouched and the file's current race
+  // stays what it was (the race is made current on this reader's connection only).
+  TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
+  const int id = CheckedRace(db, path, raceID, TMsg::CliOldFormat);
+  if (id != db.RaceID()) db.SetRaceID(id);
+  if (!db.SkiRacerExists(request.bib))
     ctx.err << "gatelog-cli eet: " << FormatMsg(TMsg::EETBibNotInRace, {request.bib}) << "\n";
-  const TEETSheet sheet = MakeEETSheet(*db, request).sheet;
+  const TEETSheet sheet = MakeEETSheet(db, request).sheet;
   const TEETFigures figures = ComputeEETFigures(sheet);
 
   if (json) {
-    ctx.out << SheetJson(*raceID, sheet, figures);
+    ctx.out << SheetJson(id, sheet, figures);
   } else {
     const auto print = [&ctx](const QStringList& lines) {
       for (const QString& line : lines) ctx.out << line << "\n";

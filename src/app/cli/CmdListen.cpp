@@ -6,18 +6,14 @@
 #include "app/cli/CmdListen.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
+#include <optional>
 
 #include "app/cli/CmdDecode.h"
-#include "app/settings/IniPersistenceServer.h"
+#include "app/logic/AppConfig.h"
 #include "app/settings/SettingsKeys.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
@@ -28,39 +24,24 @@ using namespace Settings;
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted = 1;
-}
-
-// Installs the interrupt handlers for the length of the command.
-class TInterruptScope {
- public:
-  TInterruptScope() {
-    gInterrupted = 0;
-    fInt = std::signal(SIGINT, OnInterrupt);
-    fTerm = std::signal(SIGTERM, OnInterrupt);
-  }
-  ~TInterruptScope() {
-    std::signal(SIGINT, fInt);
-    std::signal(SIGTERM, fTerm);
-  }
-
- private:
-  void (*fInt)(int);
-  void (*fTerm)(int);
-};
-
 // Puts the temporary port overrides back.
 struct TPortOverrideScope {
   bool timerB;
   ~TPortOverrideScope() { timerB ? SetTimerBPortOverride(QString()) : SetTimerPortOverride(QString()); }
 };
 
-QString Stamp(const QDateTime& t) {
-  return t.toString(QStringLiteral("hh:mm:ss.zzz"));
-}
+// The training link's port for the length of the command: the program's own rule over
+// "GATELOG_TCP_PORT".
+class TNetworkPortScope {
+ public:
+  TNetworkPortScope() : fPrevious(TimerNetworkPort()) {
+    SetTimerNetworkPort(ReadNetworkTimer(qEnvironmentVariable("GATELOG_TCP_PORT"), {}).port);
+  }
+  ~TNetworkPortScope() { SetTimerNetworkPort(fPrevious); }
+
+ private:
+  int fPrevious;
+};
 
 // Messages of the transport (port errors, the link going down) go to the error stream; the
 // message of a timer's error line is already part of the event printed.
@@ -117,21 +98,8 @@ int CmdListen(TCliContext& ctx) {
 
   // A private copy of the settings: the model and the port are set there, and no scoreboard
   // port is opened.
-  QTemporaryDir dir;
-  if (!dir.isValid()) {
-    ctx.err << "gatelog-cli listen: no temporary folder\n";
-    return 1;
-  }
-  const QString iniPath = dir.filePath(QStringLiteral("Gatelog.ini"));
-  if (settingsFile) {
-    if (!QFileInfo(*settingsFile).isFile() || !QFile::copy(*settingsFile, iniPath)) {
-      ctx.err << "gatelog-cli listen: cannot read the settings file " << *settingsFile << "\n";
-      return 1;
-    }
-    QFile::setPermissions(iniPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  }
-  TIniPersistenceServer store(iniPath);
-  TScopedPersistenceServer storeScope(store);
+  TPrivateSettings settings(settingsFile);
+  TIniPersistenceServer& store = settings.Store();
   TListenPrompt prompt(ctx.err);
   TScopedPrompt promptScope(prompt);
 
@@ -150,25 +118,37 @@ int CmdListen(TCliContext& ctx) {
   TPortOverrideScope overrideScope{timerB};
   if (port) timerB ? SetTimerBPortOverride(*port) : SetTimerPortOverride(*port);
   const QString portName = timerB ? GetTimerBPort(QString()) : GetTimerPort(QString());
+  const bool training = portName.compare(SetupDialog::TrainingPort, Qt::CaseInsensitive) == 0;
+  std::optional<TNetworkPortScope> networkPort;
+  if (training) networkPort.emplace();
 
   // The raw lines' handler is the reader thread's, so it is in place before the thread starts.
   const auto printRaw = [&](const QString& line) {
-    ctx.out << Stamp(QDateTime::currentDateTime()) << "  raw " << Quoted(line) << "\n";
+    ctx.out << ClockStamp(QDateTime::currentDateTime()) << "  raw " << Quoted(line) << "\n";
     ctx.out.flush();
   };
-  std::unique_ptr<TBaseSerial> serial =
-      CreateSerial(nullptr, nullptr, timerB, [&](TSerial& sender, bool isScoreBd) {
+  std::unique_ptr<TBaseSerial> serial = CreateSerial(
+      nullptr, nullptr, timerB,
+      [&](TSerial& sender, bool isScoreBd) {
         if (raw && !isScoreBd) sender.TimerThread()->OnSyncString = printRaw;
         sender.DfltCreateCallback(isScoreBd);
+      },
+      {},
+      [&](TVirtualSerial& sender) {
+        if (raw) sender.OnSyncString = printRaw;
       });
   if (!serial) return 1;
   const TTimerChannels channels = serial->Filter().Channels();
   QString splits;
   for (int ch : channels.split) splits += ch >= 0 ? QStringLiteral(" %1").arg(ch) : QStringLiteral(" -");
-  ctx.out << "# listening on " << portName << ": " << timer->GetName() << (timerB ? " (timer B)" : "")
-          << ", baud rate " << timer->GetBaudRate(false) << ", data bits " << timer->GetDataBits(false)
-          << ", parity " << timer->GetParity(false) << ", stop bits " << timer->GetStopBits(false)
-          << "; start " << channels.start << ", finish " << channels.finish << ", splits" << splits << "\n";
+  ctx.out << "# listening on " << portName;
+  if (const auto* link = dynamic_cast<const TVirtualSerial*>(serial.get()))
+    ctx.out << ", TCP port " << link->Port() << " (peer " << link->Peer().toString() << "): " << timer->GetName();
+  else
+    ctx.out << ": " << timer->GetName() << (timerB ? " (timer B)" : "") << ", baud rate "
+            << timer->GetBaudRate(false) << ", data bits " << timer->GetDataBits(false) << ", parity "
+            << timer->GetParity(false) << ", stop bits " << timer->GetStopBits(false);
+  ctx.out << "; start " << channels.start << ", finish " << channels.finish << ", splits" << splits << "\n";
   ctx.out.flush();
 
   QEventLoop loop;
@@ -179,7 +159,7 @@ int CmdListen(TCliContext& ctx) {
   // line, which the dispatcher shows once more, is printed here only.
   serial->OnDispatchLine = [&](const TReceivedLine& line) {
     const TTimingEvent event = DecodeEventLine(line.line, lengths);
-    ctx.out << Stamp(line.received) << "  " << DescribeTimingEvent(event) << "\n";
+    ctx.out << ClockStamp(line.received) << "  " << DescribeTimingEvent(event) << "\n";
     ctx.out.flush();
     prompt.fPrinted = event.kind == TTimingEventKind::Error || event.kind == TTimingEventKind::Unknown
                           ? event.message
@@ -187,7 +167,7 @@ int CmdListen(TCliContext& ctx) {
     if (++events == count) loop.quit();
   };
   serial->OnSerialAbort = [&](TBaseSerial&) {
-    ctx.out << Stamp(QDateTime::currentDateTime()) << "  link down\n";
+    ctx.out << ClockStamp(QDateTime::currentDateTime()) << "  link down\n";
     ctx.out.flush();
     rc = 1;
     loop.quit();
@@ -197,7 +177,7 @@ int CmdListen(TCliContext& ctx) {
   QTimer watch;
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-    if (gInterrupted) loop.quit();
+    if (Interrupted()) loop.quit();
   });
   watch.start();
   if (seconds > 0) QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);

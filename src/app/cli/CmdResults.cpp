@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
-#include "app/cli/CliRace.h"
+#include "app/cli/CliEvent.h"
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "eventdata/EventFile.h"
@@ -20,19 +19,6 @@
 #include "scoring/ScoredRaceOutput.h"
 
 namespace {
-
-// Times of a cross-country race show tenths, every other race hundredths; the hook is the
-// process's, so it goes when the command ends.
-class TRaceDigitsScope {
- public:
-  explicit TRaceDigitsScope(TRaceType type) {
-    const int digits = RaceTypeTimeDigits(type);
-    SetRunTimeDigitsHook([digits](int& d) { d = digits; });
-  }
-  ~TRaceDigitsScope() { ClearRunTimeDigitsHook(); }
-  TRaceDigitsScope(const TRaceDigitsScope&) = delete;
-  TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
-};
 
 // The result list of the scored racers: their grid texts with the scorer's race points.
 QStringList ResultListLines(const TScoreRace& score, const TFISRaceInfoRecord& info, bool byClass) {
@@ -58,18 +44,16 @@ int CmdResults(TCliContext& ctx) {
   const bool json = TakeFlag(ctx.args, QStringLiteral("--json"));
   const bool list = TakeFlag(ctx.args, QStringLiteral("--list"));
   const bool byClass = TakeFlag(ctx.args, QStringLiteral("--by-class"));
-  const std::optional<QString> raceOption = TakeOption(ctx.args, QStringLiteral("--race"));
+  const std::optional<int> raceID = TakeRaceOption(ctx.args);
   const QString path = TakeFile(ctx.args);
   if (byClass && !list) throw ECliUsage{MsgText(TMsg::ResultsByClassNeedsList)};
   if (json && list) throw ECliUsage{MsgText(TMsg::ResultsListNoJson)};
-  const std::optional<int> raceID = CliRaceID(raceOption);
 
   // Read without a write: an older file is refused untouched and the file's current race
   // stays what it was.
-  const std::unique_ptr<TSkiRacerDB> file = OpenCliRace(path, raceID, TMsg::ResultsOldFormat);
-  TSkiRacerDB& db = *file;
-  const int id = db.RaceID();
-  TRaceEntries race(db.FISRaceInfo());
+  TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
+  const int id = CheckedRace(db, path, raceID, TMsg::ResultsOldFormat);
+  TRaceEntries race(db.GetRaceInfo(id));
   TRaceDigitsScope digits(race.RaceInfo().friRaceInfo.riRaceType);
   const int count = db.NumberOfRacers();
   for (int i = 1; i <= count; ++i) {

@@ -46,7 +46,7 @@ enum class TMainAction {
   ReportPenalty,
   ReportTransmittal,
   ReportCustom,
-  SortFile,        // the sorts that need only an open file (start order, name, run 1, ...)
+  SortFile,        // the sorts that need only an open file (start order, name, run 1, bracket, ...)
   SortRun2,        // Combined, Run 2
   SortRacePoints,  // Race Points
   Count

@@ -5,6 +5,7 @@
 
 #include "eventdata/EventFile.h"
 #include "eventdata/SkiRacerDB.h"
+#include "timing/protocols/Timers.h"
 
 TStartupEnvironment ProcessStartupEnvironment() {
   TStartupEnvironment env;
@@ -33,5 +34,8 @@ TStartedProgram StartProgram(const TStartupEnvironment& env) {
   started.store = std::make_unique<TIniPersistenceServer>(files.settingsFile);
   SetPersistenceServer(started.store.get());
   SetAppConfig(config);
+  // The timing library reads no configuration of the program: it is handed the training link.
+  SetTimerTrainingMode(config.networkTimer.training);
+  SetTimerNetworkPort(config.networkTimer.port);
   return started;
 }

@@ -52,9 +52,13 @@ class IEventAccess {
   // Copies the whole event of source into this file, which was made as a copy target.
   virtual void CopyFile(IEventAccess& source) = 0;
 
-  // The racer list handle behind this access, for the windows that work on the event
-  // themselves (the EET creator); nullptr for an event that has none.
-  virtual TSkiRacerStream* RacerStream() { return nullptr; }
+  // Writes the current race into the federation file destFile: the NatFIS race file (merged),
+  // or the FIS results file with results.
+  virtual void ExportRaceXML(const QString& destFile, bool results) = 0;
+
+  // The racer list handle on the event database, for the commands that work on the racers
+  // of the race as a whole (start orders, deletions, dual rounds).
+  virtual TSkiRacerStream& RacerStream() = 0;
 };
 
 class IEventFiles {

@@ -68,6 +68,25 @@ TBestTime::TChange TBestTime::Update(int startNumber, TDateTime t) {
   return TChange::None;
 }
 
+TRacerGridLoad::TRacerGridLoad(const TRowContext& ctx, int expectedRacers) : fCtx(ctx) {
+  fRows.reserve(expectedRacers);
+  fRaceTimes.reserve(expectedRacers);
+}
+
+void TRacerGridLoad::Add(const TSkiRacerRecord& racer) {
+  if (racer.srIsDeleted) return;
+  const QStringList cells = RacerRowCells(racer, fCtx);
+  fRows.emplace_back(cells.begin(), cells.end());
+  fRaceTimes.push_back(RacerGridRaceTime(racer, fCtx.raceType));
+  fBest.Update(racer.srStartNumber, fRaceTimes.back());
+}
+
+void TRacerGridLoad::FillRacePoints(int fValue) {
+  const int col = RacePointsCol(RaceTypeRuns(fCtx.raceType));
+  for (size_t row = 0; row < fRows.size(); ++row)
+    fRows[row][col] = RacePointsText(fValue, fCtx.raceType, fRaceTimes[row], fBest.Time());
+}
+
 QString RunDisplayText(TRaceState state) {
   const QString prefix = IsLoadState(state) ? MsgText(TMsg::MwRunDisplayBefore) : QString();
   return FormatMsg(TMsg::MwRunDisplay, {prefix, RaceStateRun(state)});

@@ -74,10 +74,35 @@ class TBestTime {
   // One racer's race time (NoTime: none). An equal time moves the holder to this racer and
   // keeps the time.
   TChange Update(int startNumber, TDateTime t);
+  // The holder's start number changed (a new start order).
+  void SetRacer(int startNumber) { fRacer = startNumber; }
 
  private:
   TDateTime fTime = 0;
   int fRacer = 0;
+};
+
+// The racer grid of a race read racer by racer, as the window opens it and gatelog-cli racers
+// lists it: a row for every racer not deleted, in the order read, and race points once all
+// are read, against the best race time among them.
+class TRacerGridLoad {
+ public:
+  using TRow = std::vector<QString>;
+
+  explicit TRacerGridLoad(const TRowContext& ctx, int expectedRacers = 0);
+  // Adds the racer's row unless the racer is deleted; its run times must be set.
+  void Add(const TSkiRacerRecord& racer);
+  // Writes every row's race points cell (blank for an F-value of 0).
+  void FillRacePoints(int fValue);
+
+  std::vector<TRow>& Rows() { return fRows; }
+  const TBestTime& Best() const { return fBest; }
+
+ private:
+  TRowContext fCtx;
+  std::vector<TRow> fRows;
+  std::vector<TDateTime> fRaceTimes;
+  TBestTime fBest;
 };
 
 // Status bar panel 1: "Run %d", with "Before " while the race waits for the run; the run of

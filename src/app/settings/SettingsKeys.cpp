@@ -69,6 +69,7 @@ namespace SetupDialog {
 const QString Section = QStringLiteral("Setup Dialog");
 const QString NoPort = QStringLiteral("None");
 const QString TrainingPort = QStringLiteral("Training");
+const TStringSetting TrainingPeer{Section, QStringLiteral("Training Peer"), QStringLiteral("127.0.0.1")};
 const TStringSetting Timer{Section, QStringLiteral("Timer"), QStringLiteral("Alge S4")};
 const TStringSetting TimerB{Section, QStringLiteral("Timer B"), {}};
 const TStringSetting TimerPort{Section, QStringLiteral("Timer Port"), {}};
@@ -200,6 +201,11 @@ const QString CustomReportList = QStringLiteral("Custom Report List");
 
 namespace RemoteSite {
 const QString Section = QStringLiteral("Remote Site Configuration");
+const TStringSetting Server{Section, QStringLiteral("Server"), QStringLiteral("racepodex.com")};
+const TIntegerSetting Port{Section, QStringLiteral("Port"), 5432, 1, 65535};
+const TStringSetting Database{Section, QStringLiteral("Database"), QStringLiteral("racepodex")};
+const TStringSetting User{Section, QStringLiteral("User"), QStringLiteral("gatelog")};
+const TStringSetting CAFile{Section, QStringLiteral("CA File"), {}};
 const TStringSetting LocalServer{Section, QStringLiteral("Local Server"), {}};
 }  // namespace RemoteSite
 

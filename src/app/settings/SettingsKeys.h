@@ -84,6 +84,8 @@ extern const TBoolSetting OneScoreboard;
 extern const QString NoPort;
 // The port value of the network training link in place of the timer.
 extern const QString TrainingPort;
+// The one address the training link takes a peer from ("127.0.0.1": this computer only).
+extern const TStringSetting TrainingPeer;
 }  // namespace SetupDialog
 
 // Sections named after a timer or scoreboard model hold its serial settings and channels; their
@@ -192,8 +194,16 @@ extern const TStringSetting ReportImportDirectory;
 // List section of the installed custom reports (file names).
 extern const QString CustomReportList;
 
+// The live-results server. The password is not a setting: it lives in a file of its own
+// beside the settings file, readable by its owner only (see liveresults/RemoteSiteConfig.h).
 namespace RemoteSite {
 extern const QString Section;  // "Remote Site Configuration"
+extern const TStringSetting Server;
+extern const TIntegerSetting Port;  // 5432
+extern const TStringSetting Database;
+extern const TStringSetting User;
+extern const TStringSetting CAFile;  // empty: the system's certificate bundle
+// A host that replaces Server (a server in the race office); TLS is checked all the same.
 extern const TStringSetting LocalServer;
 }  // namespace RemoteSite
 

@@ -5,6 +5,7 @@
 #include "app/settings/PersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
 #include "common/Assert.h"
+#include "common/RowSort.h"
 #include "eventdata/RaceTypes.h"
 #include "scoring/RacerRows.h"
 
@@ -132,6 +133,16 @@ int RowClassPriority(const IRacerRows& rows, int row) {
 
 int CompareClassPriorityRows(const IRacerRows& rows, int a, int b) {
   return RowClassPriority(rows, a) - RowClassPriority(rows, b);
+}
+
+std::vector<int> ClassPriorityOrder(const IRacerRows& rows, std::vector<int> positions) {
+  std::vector<int> priority(rows.RowCount());
+  for (int p : positions) {
+    GL_ASSERT(p >= 0 && p < rows.RowCount());
+    priority[p] = RowClassPriority(rows, p);
+  }
+  SortRowPositions(positions, [&](int a, int b) { return priority[a] - priority[b]; });
+  return positions;
 }
 
 int CompareAgeRows(const IRacerRows& rows, int a, int b) {

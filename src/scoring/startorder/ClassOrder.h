@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "eventdata/Enums.h"
 
@@ -79,6 +80,9 @@ int RowClassPriority(const IRacerRows& rows, int row);
 
 // Priority of a - priority of b: rows without a class first. 0 for equal priorities.
 int CompareClassPriorityRows(const IRacerRows& rows, int a, int b);
+// The rows at positions in race order (CompareClassPriorityRows, each priority read once);
+// rows of one group keep their order.
+std::vector<int> ClassPriorityOrder(const IRacerRows& rows, std::vector<int> positions);
 // The age column's order: AgeClassNumber of a - that of b (a text not of the form counts
 // -1); when both count -1, the texts without regard to case.
 int CompareAgeRows(const IRacerRows& rows, int a, int b);

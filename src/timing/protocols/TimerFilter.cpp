@@ -190,24 +190,28 @@ void TTimerFilter::SetTimerPatterns(const QString& name, const QString& start, c
   fPatternTimerName = name;
 }
 
-QString TTimerFilter::ChannelPattern(int channel, bool alternate) const {
-  switch (fParams.trSerialFilter) {
+QString TimerChannelPattern(TFilterKind model, int channel, bool alternate, int s4FormatIndex) {
+  switch (model) {
     case TFilterKind::Comet:
-      return FormatText(QStringLiteral("C%.1d"), {channel});
+      return alternate ? QString() : FormatText(QStringLiteral("C%.1d"), {channel});
     case TFilterKind::TdC:
     case TFilterKind::Timy:
       return FormatText(alternate ? QStringLiteral("C%.1dM") : QStringLiteral("C%.1d "), {channel});
     case TFilterKind::Microgate:
       return FormatText(alternate ? QStringLiteral("%.3dA") : QStringLiteral("%.3d0"), {channel});
     case TFilterKind::S4:
+      if (alternate) return QString();
       if (channel == 0) return QStringLiteral("SZ ");
-      return FormatText(fS4FormatIndex.load() == 0 ? QStringLiteral("K%-2d") : QStringLiteral("K%.2d"),
-                        {channel});
+      return FormatText(s4FormatIndex == 0 ? QStringLiteral("K%-2d") : QStringLiteral("K%.2d"), {channel});
     case TFilterKind::S3:
     case TFilterKind::None:
       break;
   }
   return QString();
+}
+
+QString TTimerFilter::ChannelPattern(int channel, bool alternate) const {
+  return TimerChannelPattern(fParams.trSerialFilter, channel, alternate, fS4FormatIndex.load());
 }
 
 void TTimerFilter::BuildTimerPatterns(const QString& name, bool withDNF) {

@@ -109,3 +109,8 @@ class TTimerFilter {
 
 // A filter for the timer with its channel settings (main thread).
 std::unique_ptr<TTimerFilter> CreateTimerFilter(const ITimer& timer);
+
+// How a model prints a channel: "C1 " (TdC, Timy), "C1" (Comet), "0010" (Microgate), "K1 " or
+// "K01" (S4 in its layout 0 or 1, "SZ " for channel 0); alternate: the DNF form of the TdC,
+// Timy ("C1M") and Microgate ("255A"), empty for the others. The S3 prints no channels.
+QString TimerChannelPattern(TFilterKind model, int channel, bool alternate, int s4FormatIndex = 0);

@@ -16,6 +16,7 @@ IPortSettingsFrame* gTimerBFrame = nullptr;
 QString gTimerPortOverride;
 QString gTimerBPortOverride;
 bool gTrainingMode = false;
+int gNetworkPort = -1;
 
 const QString kMasterSuffix = QStringLiteral(" Master");
 
@@ -176,6 +177,12 @@ void SetTimerTrainingMode(bool training) {
 }
 bool TimerTrainingMode() {
   return gTrainingMode;
+}
+void SetTimerNetworkPort(int port) {
+  gNetworkPort = port;
+}
+int TimerNetworkPort() {
+  return gNetworkPort;
 }
 
 void SetTimerPortFrame(IPortSettingsFrame* frame) {

@@ -38,6 +38,10 @@ void SetTimerBPortOverride(const QString& port);
 // Training mode (the "-t" switch), set once at start-up.
 void SetTimerTrainingMode(bool training);
 bool TimerTrainingMode();
+// The TCP port of the network training link ("GATELOG_TCP_PORT", 2100 with "-t"; -1: none),
+// set once at start-up beside the training mode.
+void SetTimerNetworkPort(int port);
+int TimerNetworkPort();
 
 // The setup dialog's port settings frames of the Timer A and Timer B pages (nullptr when the
 // dialog is closed). The primary timers read their unsaved serial settings from the first,

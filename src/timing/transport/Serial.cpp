@@ -13,14 +13,16 @@
 
 namespace {
 
-struct TSerialParams {
-  int baud;
-  int bits;
-  char parity;
-  int stop;
-};
+std::unique_ptr<TSerialThread> NewThread(TMsg failure) {
+  try {
+    return std::make_unique<TSerialThread>();
+  } catch (const std::bad_alloc&) {
+    throw ESerialError(failure);
+  }
+}
 
-// The serial settings of a device model as the port takes them.
+}  // namespace
+
 TSerialParams PortParams(const IPortSettings& device) {
   TSerialParams p;
   p.baud = device.GetBaudRate(false);
@@ -31,16 +33,6 @@ TSerialParams PortParams(const IPortSettings& device) {
   if (p.stop < 0) throw ESerialError(TMsg::InvalidStopBits);
   return p;
 }
-
-std::unique_ptr<TSerialThread> NewThread(TMsg failure) {
-  try {
-    return std::make_unique<TSerialThread>();
-  } catch (const std::bad_alloc&) {
-    throw ESerialError(failure);
-  }
-}
-
-}  // namespace
 
 TSerial::TSerial(QStringList* startTimes, QStringList* finishTimes, bool timerB, bool usb,
                  TCreateSerialCallback callback, TScoreboardQueue::TClock scoreboardClock)
@@ -195,14 +187,16 @@ void TSerial::LinkDown() {
 
 std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* finishTimes, bool timerB,
                                           TCreateSerialCallback callback,
-                                          TScoreboardQueue::TClock scoreboardClock) {
+                                          TScoreboardQueue::TClock scoreboardClock,
+                                          TCreateVirtualSerialCallback virtualCallback) {
   const QString port = timerB ? GetTimerBPort(QString()) : GetTimerPort(QString());
   if (port.isEmpty() || port.startsWith(Settings::SetupDialog::NoPort, Qt::CaseInsensitive)) {
     Prompt().Show(TMsgType::Error, MsgText(TMsg::NoSerialPortSpecified));
     return nullptr;
   }
   if (port.compare(Settings::SetupDialog::TrainingPort, Qt::CaseInsensitive) == 0)
-    throw ESerialError(TMsg::TrainingLinkNotAvailable);
+    return std::make_unique<TVirtualSerial>(startTimes, finishTimes, std::move(virtualCallback),
+                                            std::move(scoreboardClock));
   const bool usb = port.startsWith(QLatin1String("Timy"));
   try {
     return std::make_unique<TSerial>(startTimes, finishTimes, timerB, usb, std::move(callback),

@@ -12,8 +12,19 @@
 
 #include "timing/transport/BaseSerial.h"
 #include "timing/transport/SerialThread.h"
+#include "timing/transport/VirtualSerial.h"
 
 class TSerial;
+
+// A device model's serial settings as the port takes them: parity 'N', 'E' or 'O', the stop
+// bits as the port's code. Stop bits other than 1 or 2 raise ESerialError.
+struct TSerialParams {
+  int baud;
+  int bits;
+  char parity;
+  int stop;
+};
+TSerialParams PortParams(const IPortSettings& device);
 
 // Connects the links of a transport under construction: the timer (isScoreBd false) or the
 // scoreboard (true). Without one, TSerial::DfltCreateCallback connects them.
@@ -75,8 +86,10 @@ class TSerial : public TBaseSerial {
 // The factory: the timer's port (timer B's when timerB) decides the transport. No port
 // ("", or beginning with "None") shows the "No serial port specified" message and gives
 // nullptr; a port that cannot be opened shows its error and gives nullptr; other failures
-// are raised. The network training link ("Training") and the Timy on USB ("Timy…") are not
-// available yet and raise ESerialError.
+// are raised. "Training" (any case) builds the network training link (VirtualSerial.h),
+// connected through virtualCallback; it raises EVirtualSerial when it cannot listen. The Timy
+// on USB ("Timy…") is not available yet and raises ESerialError.
 std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* finishTimes, bool timerB,
                                           TCreateSerialCallback callback = {},
-                                          TScoreboardQueue::TClock scoreboardClock = {});
+                                          TScoreboardQueue::TClock scoreboardClock = {},
+                                          TCreateVirtualSerialCallback virtualCallback = {});

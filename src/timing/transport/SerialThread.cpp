@@ -7,18 +7,7 @@
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "common/Prompt.h"
-
-namespace {
-
-// Runs f on the main thread; the application object outlives every transport.
-template <typename F>
-void OnMainThread(F&& f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  GL_ASSERT(app != nullptr);
-  QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
-}
-
-}  // namespace
+#include "timing/transport/MainThread.h"
 
 TSerialThread::TSerialThread() : fSerial(std::make_unique<TSerialPort>()) {
   GL_ASSERT(QCoreApplication::instance() != nullptr);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/logic/ManageDialog.h"
+#include "eventdata/ManageDialog.h"
 
 class TManageDialogForm : public IManageDialog {
  public:

@@ -97,7 +97,7 @@ TEST_F(CmdEETTest, JsonOfTheStandardRace) {
       "\"replacement\": \"10:15:30.1123\", \"existing\": \"10:14:24.6800\", \"net_time\": \"1:05.43\"}\n");
   const QString path = Race();
   // The precision comes from the configured timers: timer B's 1 beats timer A's 0.
-  const TCliRun r = Cli(Args(path, {"--race", "1", "--run", "1", "--bib", "15", "--json", "--settings"})
+  const TRun r = Cli(Args(path, {"--race", "1", "--run", "1", "--bib", "15", "--json", "--settings"})
                         << Settings("Alge S4", "Alge Timy"));
   EXPECT_EQ(r.rc, 0) << r.err.toStdString();
   EXPECT_EQ(r.err, "");
@@ -110,7 +110,7 @@ TEST_F(CmdEETTest, JsonOfTheStandardRace) {
 }
 
 TEST_F(CmdEETTest, TextShowsTheTableTotalsReplacementAndNetTime) {
-  const TCliRun r = Cli(Args(Race(), {"--race", "1", "--run", "1", "--bib", "15", "--precision", "1"}));
+  const TRun r = Cli(Args(Race(), {"--race", "1", "--run", "1", "--bib", "15", "--precision", "1"}));
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QStringList lines = r.out.split(u'\n');
   ASSERT_GE(lines.size(), 24);
@@ -127,7 +127,7 @@ TEST_F(CmdEETTest, TextShowsTheTableTotalsReplacementAndNetTime) {
 
 TEST_F(CmdEETTest, AMissingStartInTheSecondPrecision) {
   // Racer 15's start: timer B's 10:14:24.6677 + 0.0123 (every start pair differs by 0.0123 s).
-  const TCliRun r = Cli(Args(Race(), {"--race", "1", "--run", "1", "--bib", "15", "--missing", "start",
+  const TRun r = Cli(Args(Race(), {"--race", "1", "--run", "1", "--bib", "15", "--missing", "start",
                                       "--precision", "0", "--json"}));
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains("\"missing\": \"start\", \"precision\": 0")) << r.out.toStdString();
@@ -202,7 +202,7 @@ TEST_F(CmdEETTest, FailuresAndIncompleteSheets) {
        {"--settings", "nowhere.ini"},
        1,
        "",
-       "gatelog-cli eet: There is no settings file"},
+       "gatelog-cli eet: cannot read the settings file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,7 +215,7 @@ TEST_F(CmdEETTest, FailuresAndIncompleteSheets) {
       options[QString::fromLatin1(c.args[i])] = QString::fromLatin1(c.args[i + 1]);
     if (options.count("--settings")) options.erase("--precision");
     for (const auto& [k, v] : options) args << k << v;
-    const TCliRun r = Cli(args);
+    const TRun r = Cli(args);
     EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
     if (*c.out) EXPECT_TRUE(r.out.contains(QString::fromLatin1(c.out))) << r.out.toStdString();
     if (c.rc != 0) EXPECT_EQ(r.out, "");

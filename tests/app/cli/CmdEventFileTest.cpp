@@ -6,25 +6,10 @@
 #include <QTemporaryDir>
 
 #include "OldFormatFixtures.h"
-#include "app/cli/Cli.h"
+#include "CliRun.h"
 #include "eventdata/EventFile.h"
 
 namespace {
-
-struct TRun {
-  int rc;
-  QString out, err;
-};
-
-// Runs gatelog-cli in-process; with input, the operator types it on a terminal.
-TRun Cli(const QStringList& args, const std::optional<QString>& input = std::nullopt) {
-  QString out, err, typed = input.value_or(QString());
-  QTextStream o(&out), e(&err), in(&typed);
-  const int rc = RunCli(args, o, e, input ? &in : nullptr);
-  o.flush();
-  e.flush();
-  return {rc, out, err};
-}
 
 QByteArray Bytes(const QString& path) {
   QFile f(path);

@@ -9,7 +9,6 @@
 #include "EventFileTestUtil.h"
 #include "OldFormatFixtures.h"
 #include "CliRun.h"
-#include "app/cli/Cli.h"
 #include "common/Prompt.h"
 #include "eventdata/SkiRacerDB.h"
 
@@ -116,7 +115,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
   const QString path = TwoRunRaceFile();
   TSkiRacerDB::ReleaseAllDBs();
   const QByteArray before = FileBytes(path);
-  const TCliRun r = Cli({"results", path, "--race", "1", "--json"});
+  const TRun r = Cli({"results", path, "--race", "1", "--json"});
   EXPECT_EQ(FileBytes(path), before) << "listing results wrote to the event file";
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QString expected = QStringLiteral(
@@ -147,7 +146,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
 
   // The listing leaves race 2 the file's current race, so without --race it lists race 2.
-  const TCliRun current = Cli({"results", path, "--json"});
+  const TRun current = Cli({"results", path, "--json"});
   ASSERT_EQ(current.rc, 0) << current.err.toStdString();
   const QJsonObject race2 = QJsonDocument::fromJson(current.out.toUtf8()).object();
   EXPECT_EQ(race2.value("race_id").toInt(), 2);
@@ -155,7 +154,7 @@ TEST_F(CmdResultsTest, TwoRunRaceScoredEndToEndAsJson) {
 }
 
 TEST_F(CmdResultsTest, TextListsRacersThenTheTotals) {
-  const TCliRun r = Cli({"results", TwoRunRaceFile(), "--race", "1"});
+  const TRun r = Cli({"results", TwoRunRaceFile(), "--race", "1"});
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QStringList expected = {
       "    1     1  ALPHA, Ann                         1:01.00    0.00",
@@ -177,7 +176,7 @@ TEST_F(CmdResultsTest, TextListsRacersThenTheTotals) {
 
 TEST_F(CmdResultsTest, MissingFileRaceOrEventFileFailWithAMessage) {
   const QString path = TwoRunRaceFile();
-  TCliRun r = Cli({"results", path, "--race", "9"});
+  TRun r = Cli({"results", path, "--race", "9"});
   EXPECT_EQ(r.rc, 1);
   EXPECT_CONTAINS(r.err, "Race 9 is not in \"" + path + "\" (its races: 1, 2).");
   EXPECT_TRUE(r.out.isEmpty());
@@ -220,7 +219,7 @@ TEST_F(CmdResultsTest, MissingFileRaceOrEventFileFailWithAMessage) {
 // by class the places restart in each class and a tie across classes is none within them.
 TEST_F(CmdResultsTest, ResultListOverallAndByClass) {
   const QString path = TwoRunRaceFile();
-  TCliRun r = Cli({"results", path, "--race", "1", "--list"});
+  TRun r = Cli({"results", path, "--race", "1", "--list"});
   ASSERT_EQ(r.rc, 0) << r.err.toStdString();
   const QStringList overall = {
       "1         1  ALPHA, Ann                     U16  F     30.00     31.00   1:01.00",

@@ -7,6 +7,7 @@
 #include "app/logic/AppStartup.h"
 #include "app/settings/PersistenceServer.h"
 #include "eventdata/SkiRacerDB.h"
+#include "timing/protocols/Timers.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ class AppStartupTest : public testing::Test {
     env.args = args;
     return env;
   }
-  ~AppStartupTest() override { SetPersistenceServer(nullptr); }
+  ~AppStartupTest() override {
+    SetPersistenceServer(nullptr);
+    SetTimerTrainingMode(false);
+    SetTimerNetworkPort(-1);
+  }
 
   QTemporaryDir fDir;
 };
@@ -39,6 +44,10 @@ TEST_F(AppStartupTest, MakesFoldersStartsTheStoreAndInstallsTheConfiguration) {
   EXPECT_EQ(TSkiRacerDB::TemplatePath(), c.blankTemplate);  // what new event files are made from
   EXPECT_EQ(c.networkTimer.port, 2100);
   EXPECT_TRUE(c.networkTimer.training);
+  // The timing library is handed the training link: the timer's port reads "Training".
+  EXPECT_EQ(TimerNetworkPort(), 2100);
+  EXPECT_TRUE(TimerTrainingMode());
+  EXPECT_EQ(GetTimerPort(QStringLiteral("COM1")), "Training");
   EXPECT_EQ(p.args.eventFile, fDir.filePath("Race.db3"));
   ASSERT_TRUE(HasPersistenceServer());
   EXPECT_EQ(&PersistenceServer(), p.store.get());
@@ -49,6 +58,15 @@ TEST_F(AppStartupTest, TheEnvironmentPortWithoutTraining) {
   StartProgram(Env());
   EXPECT_EQ(AppConfig().networkTimer.port, 4567);
   EXPECT_FALSE(AppConfig().networkTimer.training);
+  EXPECT_EQ(TimerNetworkPort(), 4567);
+  EXPECT_FALSE(TimerTrainingMode());
+
+  // A port beyond 65535 is no port: the link later says so.
+  SetPersistenceServer(nullptr);
+  TStartupEnvironment env = Env();
+  env.tcpPortText = "70000";
+  StartProgram(env);
+  EXPECT_EQ(TimerNetworkPort(), -1);
 }
 
 TEST_F(AppStartupTest, AFolderThatCannotBeMadeStopsBeforeTheStore) {

@@ -190,11 +190,20 @@ void TFakeEventAccess::LogTimerData(const TTimerDataRecord& data) {
   fFiles.logged.push_back(data);
 }
 
+TSkiRacerStream& TFakeEventAccess::RacerStream() {
+  throw EGatelogError(QStringLiteral("An event in memory has no racer list handle."));
+}
+
 void TFakeEventAccess::CopyFile(IEventAccess& source) {
   auto& src = static_cast<TFakeEventAccess&>(source);
   fEvent->version = src.fEvent->version;
   fEvent->currentRaceID = src.fEvent->currentRaceID;
   fEvent->races = src.fEvent->races;
+}
+
+void TFakeEventAccess::ExportRaceXML(const QString& destFile, bool results) {
+  if (!fFiles.failExport.isEmpty()) throw EGatelogError(fFiles.failExport);
+  fFiles.exports << QStringLiteral("%1: %2%3").arg(fEvent->currentRaceID).arg(destFile, results ? " results" : "");
 }
 
 std::unique_ptr<IEventAccess> TFakeEventFiles::Open(const QString& path) {

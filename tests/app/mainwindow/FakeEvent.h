@@ -64,6 +64,10 @@ class TFakeEventAccess : public IEventAccess {
   int NonDNSRacerCnt() override;
   void LogTimerData(const TTimerDataRecord& data) override;
   void CopyFile(IEventAccess& source) override;
+  // Records the export (or fails with failExport).
+  void ExportRaceXML(const QString& destFile, bool results) override;
+  // An event in memory has no event database: the commands that need one fail.
+  TSkiRacerStream& RacerStream() override;
 
   TFakeEvent& Event() { return *fEvent; }
 
@@ -98,6 +102,8 @@ class TFakeEventFiles : public IEventFiles {
   QStringList upgradeChecks;
   std::vector<TTimerDataRecord> logged;
   std::vector<TRaceState> savedStates;
+  QStringList exports;  // "race ID: file"
+  QString failExport;   // the message an export fails with (empty: it works)
   // Opening fails (from the given number of further opens on; -1: never).
   int failOpenAfter = -1;
   // Called when a race state is saved (the event database announces it).

@@ -8,27 +8,16 @@
 
 #include <thread>
 
+#include "CliRun.h"
 #include "PtyPair.h"
+#include "TcpPeer.h"
 #include "QtPrinters.h"
 #include "TimerLines.h"
-#include "app/cli/Cli.h"
 
 namespace {
 
-struct TRun {
-  int rc;
-  QStringList out;
-  QString err;
-};
-
 TRun Listen(const QStringList& args) {
-  EnsureCoreApp();
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = RunCli(QStringList{"listen"} + args, o, e);
-  o.flush();
-  e.flush();
-  return {rc, out.split('\n', Qt::SkipEmptyParts), err};
+  return RunCliLines(QStringList{"listen"} + args);
 }
 
 // An event line: the receive time, then the event.
@@ -103,5 +92,41 @@ TEST(ListenCli, Failures) {
                                   QStringList{"--timer", "timy", "--port", "x", "extra"}}) {
     r = Listen(args);
     EXPECT_EQ(r.rc, 2) << args.join(' ').toStdString();
+  }
+}
+
+TEST(ListenCli, ServesTheTrainingLink) {
+  const uint16_t port = FreeTcpPort();
+  ASSERT_NE(port, 0);
+  TPortVariable variable(QByteArray::number(port));
+  std::thread trainer([&] {
+    TTcpPeer peer;
+    for (int i = 0; i < 500 && !peer.Connect(port); ++i) QThread::msleep(20);  // until listen serves
+    peer.Read(9, 5000);  // the greeting
+    peer.Send((AlgeLine(" ", "0001", "C0", "10:00:01.2340") + "\r\n" + AlgeLine(" ", "0001", "C1", "10:00:31.2340") +
+               "\r\n")
+                  .toLatin1());
+    peer.ReadFor(300);
+  });
+  const TRun r = Listen({"--timer", "timy", "--port", "training", "--raw", "--count", "2", "--seconds", "20"});
+  trainer.join();
+  ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+  ASSERT_FALSE(r.out.isEmpty());
+  EXPECT_EQ(r.out.first(), QStringLiteral("# listening on training, TCP port %1 (peer 127.0.0.1): Alge Timy; start 0, "
+                                          "finish 1, splits - - - - -")
+                               .arg(port));
+  const QStringList events = Events(r);
+  EXPECT_EQ(events.filter(QRegularExpression("^raw ")),
+            QStringList({"raw \" 0001 C0  10:00:01.2340 000001\"", "raw \" 0001 C1  10:00:31.2340 000001\""}));
+  EXPECT_EQ(events.filter(QRegularExpression("^(?!raw )")),
+            QStringList({"start 10:00:01.2340", "finish 10:00:31.2340"}));
+  EXPECT_EQ(r.out.last(), "# events 2");
+
+  // Without a valid port the link does not start.
+  for (const QByteArray& bad : {QByteArray(), QByteArray("0"), QByteArray("70000"), QByteArray("abc")}) {
+    TPortVariable unusable(bad);
+    const TRun failed = Listen({"--timer", "timy", "--port", "Training"});
+    EXPECT_EQ(failed.rc, 1) << bad.toStdString();
+    EXPECT_EQ(failed.err, "gatelog-cli listen: Valid port not assigned to environment variable GATELOG_TCP_PORT.\n");
   }
 }

@@ -228,7 +228,7 @@ TEST_F(TransportTest, ConstructionNeedsATimerAndAScoreboardModel) {
 
 // --- The serial transport -----------------------------------------------------------------------
 
-TEST_F(TransportTest, NoPortOrAPortNotAvailableYet) {
+TEST_F(TransportTest, NoPortOrAUsbPortNotAvailableYet) {
   for (const char* port : {"", "None", "none", "None (COM1)"}) {
     SCOPED_TRACE(port);
     prompt.ClearLog();
@@ -242,11 +242,8 @@ TEST_F(TransportTest, NoPortOrAPortNotAvailableYet) {
   EXPECT_EQ(CreateSerial(nullptr, nullptr, true), nullptr);
   EXPECT_EQ(Told(), QStringList{MsgText(TMsg::NoSerialPortSpecified)});
 
-  for (const char* port : {"Training", "TRAINING", "Timy USB 1"}) {
-    SCOPED_TRACE(port);
-    UsePort(port);
-    EXPECT_THROW(CreateSerial(nullptr, nullptr, false), ESerialError);
-  }
+  UsePort("Timy USB 1");
+  EXPECT_THROW(CreateSerial(nullptr, nullptr, false), ESerialError);
 }
 
 TEST_F(TransportTest, AMissingPortIsShownAndGivesNoTransport) {

@@ -22,6 +22,8 @@ bool ClassGenderSort(TStringRowGrid& grid, TRaceType raceType, QWidget* parent) 
   grid.SetSortSelected(false);
   grid.SetSortDirection(sdAscending);
   const TGridRacerRows rows(grid.Model(), raceType);
-  grid.CustomSort([&](const TStringRowGrid&, int a, int b) { return CompareClassPriorityRows(rows, a, b); });
+  const std::vector<int> positions = AllRows(rows.RowCount());
+  const std::vector<int> order = ClassPriorityOrder(rows, positions);
+  if (order != positions) grid.Model().Reorder(positions, order);
   return true;
 }

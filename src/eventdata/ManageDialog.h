@@ -1,6 +1,7 @@
 #pragma once
 // What the logic needs of a dialog: its data record, copied in before the dialog is shown
-// and out after it closed, as one block; and its control links. The window layer
+// and out after it closed, as one block; and its control links. The event database fills
+// and reads the race-information and forerunner dialogs through it; the window framework
 // implements it (TManageDialogForm); logic and tests see only this interface.
 
 #include <QString>

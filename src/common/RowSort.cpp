@@ -1,4 +1,4 @@
-#include "ui/logic/GridSort.h"
+#include "common/RowSort.h"
 
 #include "common/Format.h"
 
