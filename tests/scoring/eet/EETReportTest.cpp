@@ -1,6 +1,7 @@
 // The printed worksheet as the report output collects it, and its report job.
 #include <gtest/gtest.h>
 
+#include "RecordingReportHost.h"
 #include "eventdata/TimeClass.h"
 #include "scoring/eet/EETReport.h"
 
@@ -136,37 +137,14 @@ TEST(EETReport, MarksFollowTheGenderAndTheMissingImpulse) {
   EXPECT_FALSE(page[3].contains(u'X'));
 }
 
-namespace {
-
-// The windows of a report, as the tests see them: what was asked and shown.
-class TRecordingHost : public IReportHost {
- public:
-  bool ExecuteOptions(TReportOptions&, const TReportJob&) override {
-    ++optionsAsked;
-    return true;
-  }
-  void ShowPreview(TPrinterSingleton& output, const TReportJob& job, TReportOptions& options) override {
-    job.print(output, options);
-    pages = output.Pages();
-    title = output.Title();
-  }
-  void PrintDirect(TPrinterSingleton&, const TReportJob&, const TReportOptions&) override {}
-
-  int optionsAsked = 0;
-  TReportPages pages;
-  QString title;
-};
-
-}  // namespace
-
 TEST(EETReport, TheJobAsksNoReportOptions) {
-  TRecordingHost host;
+  TRecordingReportHost host;
   TScopedReportHost scope(host);
   const TReportJob job = EETWorksheetJob(Racer15());
   EXPECT_FALSE(job.hasOptions);
   EXPECT_EQ(ProposedReportFileName(job.raceCode, job.raceLevel, QStringLiteral("pdf")), "EET_15.pdf");
   RunReport(job);
-  EXPECT_EQ(host.optionsAsked, 0);
+  EXPECT_EQ(host.optionsShown, 0);
   EXPECT_EQ(host.title, "Replacement Time (EET) Worksheet");
   ASSERT_EQ(host.pages.size(), 1);
   EXPECT_EQ(host.pages[0], Page(psLetter, Racer15()));

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "EETFixture.h"
+#include "RecordingReportHost.h"
 #include "UiTestApp.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "common/Prompt.h"
@@ -367,19 +368,7 @@ TEST_F(EETWidgetsTest, TabAndEnterGoRoundTheSamples) {
 }
 
 TEST_F(EETWidgetsTest, PreviewPrintsTheShownSheetWithoutReportOptions) {
-  struct THost : IReportHost {
-    bool ExecuteOptions(TReportOptions&, const TReportJob&) override {
-      ++asked;
-      return true;
-    }
-    void ShowPreview(TPrinterSingleton& out, const TReportJob& job, TReportOptions& options) override {
-      job.print(out, options);
-      pages = out.Pages();
-    }
-    void PrintDirect(TPrinterSingleton&, const TReportJob&, const TReportOptions&) override {}
-    int asked = 0;
-    TReportPages pages;
-  } host;
+  TRecordingReportHost host;
   TScopedReportHost scope(host);
   TSkiRacerStream& stream = Open();
   TEETCreatorForm creator(stream);
@@ -390,7 +379,7 @@ TEST_F(EETWidgetsTest, PreviewPrintsTheShownSheetWithoutReportOptions) {
   sheet.SetSheet(creator.MakeSheet());
   sheet.Grid()->item(0, TEETForm::kColBib)->setText(QStringLiteral("41"));
   QTest::mouseClick(Child<QPushButton>(sheet, "PreviewBtn"), Qt::LeftButton);
-  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(host.optionsShown, 0);
   ASSERT_EQ(host.pages.size(), 1);
   EXPECT_TRUE(host.pages[0].contains("41     |  10:14:30.0998     |  10:14:30.1123   |      0.0125"));
   EXPECT_TRUE(host.pages[0].contains("15     |  10:15:30.1000     |      0.0123      |  10:15:30.1123"));
