@@ -249,6 +249,9 @@ class TSkiRacerDB : public TFileEventDB {
   // RacerID of the non-deleted racer with the bib; ESkiRaceDB when there is none.
   int SkiRacerIndex(const QString& bib);
   bool SkiRacerExists(const QString& bib);
+  // The non-deleted racer with the bib, nullopt when there is none. Without a loaded racer list
+  // only that racer is read: a command that needs one racer of a large race loads no others.
+  std::optional<TSkiRacerRecord> FindLiveRacer(const QString& bib);
   // Whether the racer is entered in the current race.
   bool RacerInRace(int racerID);
   // RacerID of the racer at entry 1..NumberOfRacers.
@@ -407,6 +410,8 @@ class TSkiRacerDB : public TFileEventDB {
   int EntryIndexOfBib(const QString& bib, bool liveOnly);
   int EntryIndexOfRacerID(int racerID);
   TSkiRacerRecord ReturnEntry(const TRacerEntry& entry);
+  // The entry of the RacerView row the statement stands on.
+  static TRacerEntry ViewRowEntry(TSqliteStatement& st);
   // Notes a change made through this object's connection; keepList: the racer list was
   // brought up to date with it.
   void NoteChange(bool keepList);

@@ -117,7 +117,7 @@ int CmdEET(TCliContext& ctx) {
   TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
   const int id = CheckedRace(db, path, raceID, TMsg::CliOldFormat);
   if (id != db.RaceID()) db.SetRaceID(id);
-  if (!db.SkiRacerExists(request.bib))
+  if (!db.FindLiveRacer(request.bib))
     ctx.err << "gatelog-cli eet: " << FormatMsg(TMsg::EETBibNotInRace, {request.bib}) << "\n";
   const TEETSheet sheet = MakeEETSheet(db, request).sheet;
   const TEETFigures figures = ComputeEETFigures(sheet);

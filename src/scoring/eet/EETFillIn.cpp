@@ -124,9 +124,12 @@ std::vector<TEETListEntry> EETMissingList(const TEETRunLog& log, const QString& 
 }
 
 std::optional<TDateTime> EETExistingToD(TSkiRacerDB& db, const QString& bib, int run, TEETMissing missing) {
-  const QString key = bib.trimmed();
-  if (key.isEmpty() || !db.SkiRacerExists(key)) return std::nullopt;
-  const TSkiRacerRecord racer = db.GetSkiRacer(key);
+  const std::optional<TSkiRacerRecord> racer = db.FindLiveRacer(bib);
+  if (!racer) return std::nullopt;
+  return EETExistingToD(*racer, run, missing);
+}
+
+TDateTime EETExistingToD(const TSkiRacerRecord& racer, int run, TEETMissing missing) {
   if (!racer.srRunTime) return NoTime;
   const TDateTime t =
       missing == TEETMissing::Start ? racer.srRunTime->FinishTOD()[run] : racer.srRunTime->StartTOD()[run];
@@ -153,11 +156,12 @@ TEETMade MakeEETSheet(TSkiRacerDB& db, const TEETRequest& request) {
   sheet.missedBib = request.bib.trimmed();
 
   TGender gender = Both;
-  const std::optional<TDateTime> existing = EETExistingToD(db, request.bib, request.run, request.missing);
-  made.bibInRace = existing.has_value();
-  if (existing) {
-    gender = db.GetSkiRacer(request.bib.trimmed()).srGender;
-    sheet.existing = *existing >= 0 ? *existing : 0;
+  const std::optional<TSkiRacerRecord> racer = db.FindLiveRacer(request.bib);
+  made.bibInRace = racer.has_value();
+  if (racer) {
+    gender = racer->srGender;
+    const TDateTime existing = EETExistingToD(*racer, request.run, request.missing);
+    sheet.existing = existing >= 0 ? existing : 0;
   }
   sheet.header = EETHeaderOfRace(db.FISRaceInfo(), db.RaceCode(), request.run, request.missing, gender);
 

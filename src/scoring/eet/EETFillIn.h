@@ -60,6 +60,8 @@ std::vector<TEETListEntry> EETMissingList(const TEETRunLog& log, const QString& 
 // missing, its start when the finish is; NoTime when it has none); nullopt when the bib is no
 // racer of the race.
 std::optional<TDateTime> EETExistingToD(TSkiRacerDB& db, const QString& bib, int run, TEETMissing missing);
+// The same of a racer record read with its run times.
+TDateTime EETExistingToD(const TSkiRacerRecord& racer, int run, TEETMissing missing);
 
 // The header of the sheet: the race date, the race type's code with the race code, the run,
 // the missing impulse, the chief of timing and calculations and the racer's gender.

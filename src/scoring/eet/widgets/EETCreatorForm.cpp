@@ -279,7 +279,8 @@ TEETSheet TEETCreatorForm::MakeSheet() {
   TEETSheet s;
   TSkiRacerDB& db = fSkiFile.SkiRacerDB();
   const QString bib = Bib();
-  const TGender gender = !bib.isEmpty() && db.SkiRacerExists(bib) ? db.GetSkiRacer(bib).srGender : Both;
+  const std::optional<TSkiRacerRecord> racer = db.FindLiveRacer(bib);
+  const TGender gender = racer ? racer->srGender : Both;
   s.header = EETHeaderOfRace(fSkiFile.FISRaceInfo(), fSkiFile.RaceCode(), Run(), Missing(), gender);
   s.precision = fPrecision;
   for (int r = 0; r < kEETSamples; ++r)
