@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 #include "common/Messages.h"
@@ -26,4 +27,25 @@ class TRaceDigitsScope {
   ~TRaceDigitsScope();
   TRaceDigitsScope(const TRaceDigitsScope&) = delete;
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
+};
+
+// Another race is worked on for the length of a command; the file's current race is set back
+// when the command ends, however it ends. The command's own outcome is the one reported, so a
+// failure to set it back is not.
+template <class TEvent>
+class TKeepCurrentRace {
+ public:
+  explicit TKeepCurrentRace(TEvent& event) : fEvent(event), fRaceID(event.RaceID()) {}
+  ~TKeepCurrentRace() {
+    try {
+      if (fEvent.RaceID() != fRaceID) fEvent.SetRaceID(fRaceID);
+    } catch (const std::exception&) {
+    }
+  }
+  TKeepCurrentRace(const TKeepCurrentRace&) = delete;
+  TKeepCurrentRace& operator=(const TKeepCurrentRace&) = delete;
+
+ private:
+  TEvent& fEvent;
+  int fRaceID;
 };
