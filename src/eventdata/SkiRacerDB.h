@@ -313,9 +313,10 @@ class TSkiRacerDB : public TFileEventDB {
   void GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, TTimeDataArray& finishes);
   // Timer "A" start and finish impulses of the run that belong to no racer.
   void GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes);
-  // The impulses of one timer and event of the run with their racers, ascending: one read of
-  // the log for a command that walks it (the EET worksheet). 3.00 on.
-  void GetLoggedImpulses(int run, bool timerB, TTimerDataEvent event, std::vector<TLoggedImpulse>& out);
+  // The impulses of timer A and of timer B of one event of the run with their racers, each
+  // ascending: one read of the log for a command that walks it (the EET worksheet). 3.00 on.
+  void GetLoggedImpulses(int run, TTimerDataEvent event, std::vector<TLoggedImpulse>& timerA,
+                         std::vector<TLoggedImpulse>& timerB);
 
   // ---- forerunners: slots FirstForerunnerIndex..LastForerunnerIndex of the current run
 

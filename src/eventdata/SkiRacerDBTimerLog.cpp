@@ -1,4 +1,7 @@
 // The event database: the log of timer impulses (TimingData).
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -207,25 +210,38 @@ void TSkiRacerDB::GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, T
   ReadTimes(run, timer, tdeFinish, false, finishes);
 }
 
-void TSkiRacerDB::GetLoggedImpulses(int run, bool timerB, TTimerDataEvent event,
-                                    std::vector<TLoggedImpulse>& out) {
-  out.clear();
+void TSkiRacerDB::GetLoggedImpulses(int run, TTimerDataEvent event, std::vector<TLoggedImpulse>& timerA,
+                                    std::vector<TLoggedImpulse>& timerB) {
+  timerA.clear();
+  timerB.clear();
   if (fSkiFileVersion < sfv3s00 || event > tdeSplit5) return;
-  TCachedStatement st(*fConn,
-                      QStringLiteral("SELECT T.TimeOfDay, T.RacerID, D.Bib FROM TimingData T "
-                                     "LEFT JOIN RaceData D ON D.RaceID = T.RaceID AND D.RacerID = T.RacerID "
-                                     "AND D.Deleted = 0 "
-                                     "WHERE T.RaceID = ? AND T.RunNumber = ? AND T.Timer = ? AND "
-                                     "T.TimerEvent = ? ORDER BY T.TimeOfDay"));
-  st->BindAll(fRaceID, run, timerB ? kTimerB : kTimerA, static_cast<int>(event));
-  while (st->Step()) {
-    TLoggedImpulse& i = out.emplace_back();
-    i.tod = st->ColumnDouble(0);
-    const std::optional<int64_t> racer = st->ColumnOptInt64(1);
-    if (racer && *racer > 0) {
-      i.racerID = static_cast<int>(*racer);
-      if (!st->IsNull(2)) i.bib = NormalizedBib(st->ColumnText(2));
+  {
+    TCachedStatement st(*fConn, QStringLiteral("SELECT Timer = 'B', TimeOfDay, RacerID FROM TimingData "
+                                               "WHERE RaceID = ? AND RunNumber = ? AND Timer IN ('A', 'B') "
+                                               "AND TimerEvent = ?"));
+    st->BindAll(fRaceID, run, static_cast<int>(event));
+    while (st->Step()) {
+      TLoggedImpulse& i = (st->ColumnInt(0) ? timerB : timerA).emplace_back();
+      i.tod = st->ColumnDouble(1);
+      const std::optional<int64_t> racer = st->ColumnOptInt64(2);
+      if (racer && *racer > 0) i.racerID = static_cast<int>(*racer);
     }
+  }
+  // The bibs of the race's live entries in one pass over the race: cheaper than a look-up per
+  // impulse.
+  QHash<int, QString> bibs;
+  {
+    TCachedStatement st(*fConn,
+                        QStringLiteral("SELECT RacerID, Bib FROM RaceData WHERE RaceID = ? AND Deleted = 0"));
+    st->BindAll(fRaceID);
+    while (st->Step())
+      if (!st->IsNull(1)) bibs.insert(st->ColumnInt(0), NormalizedBib(st->ColumnText(1)));
+  }
+  for (std::vector<TLoggedImpulse>* list : {&timerA, &timerB}) {
+    for (TLoggedImpulse& i : *list)
+      if (i.racerID > 0) i.bib = bibs.value(i.racerID);
+    std::stable_sort(list->begin(), list->end(),
+                     [](const TLoggedImpulse& a, const TLoggedImpulse& b) { return a.tod < b.tod; });
   }
 }
 

@@ -204,8 +204,8 @@ TEST_F(TimerLogTest, LoggedImpulsesWithTheirRacersBibs) {
   // Racer 2 leaves the race: its impulse is no live racer's any more.
   fDb->DeleteSkiRacer("2");
   fDb->DeleteCommit();
-  std::vector<TLoggedImpulse> b(3);
-  fDb->GetLoggedImpulses(1, true, tdeFinish, b);
+  std::vector<TLoggedImpulse> a, b(3);
+  fDb->GetLoggedImpulses(1, tdeFinish, a, b);
   ASSERT_EQ(b.size(), 4u);
   const std::vector<std::tuple<QString, int, QString>> want = {
       {"10:01:00.000", fID[1], "1"}, {"10:02:00.000", -1, ""}, {"10:02:30.000", fID[2], ""},
@@ -215,13 +215,14 @@ TEST_F(TimerLogTest, LoggedImpulsesWithTheirRacersBibs) {
     EXPECT_EQ(b[i].racerID, std::get<1>(want[i]));
     EXPECT_EQ(b[i].bib, std::get<2>(want[i]));
   }
-  fDb->GetLoggedImpulses(1, false, tdeFinish, b);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(RunTimeToStr(a[0].tod), "10:01:00.010");
+  EXPECT_EQ(a[0].bib, "1");
+  fDb->GetLoggedImpulses(2, tdeFinish, a, b);
+  EXPECT_TRUE(a.empty());
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].bib, "1");
-  fDb->GetLoggedImpulses(2, true, tdeFinish, b);
-  ASSERT_EQ(b.size(), 1u);
-  fDb->GetLoggedImpulses(1, true, tdeSplit1, b);
-  EXPECT_TRUE(b.empty());
+  fDb->GetLoggedImpulses(1, tdeSplit1, a, b);
+  EXPECT_TRUE(a.empty() && b.empty());
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ TEETRunLog ReadEETRunLog(TSkiRacerDB& db, int run, TEETMissing missing) {
   log.run = run;
   log.missing = missing;
   const TTimerDataEvent event = missing == TEETMissing::Start ? tdeStart : tdeFinish;
-  db.GetLoggedImpulses(run, false, event, log.timerA);
-  db.GetLoggedImpulses(run, true, event, log.timerB);
+  db.GetLoggedImpulses(run, event, log.timerA, log.timerB);
   return log;
 }
 
