@@ -135,10 +135,8 @@ void BM_FisxmlCommand(benchmark::State& state) {
     floor += t2 - t1;
     state.SetIterationTime(Seconds(t1 - t0));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms_per_export"] = Seconds(ours) / n * 1e3;
-  state.counters["bare_ms"] = Seconds(floor) / n * 1e3;
-  state.counters["ratio"] = Seconds(ours) / Seconds(floor);
+  state.counters["ms_per_export"] = Seconds(ours) / static_cast<double>(state.iterations()) * 1e3;
+  ReportPairedTiming(state, ours, floor);
 }
 BENCHMARK(BM_FisxmlCommand)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
