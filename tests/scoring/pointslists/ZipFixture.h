@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 struct TZipEntry {
   QString name;
