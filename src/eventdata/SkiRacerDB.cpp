@@ -248,7 +248,11 @@ void TSkiRacerDB::OpenFile(TConnectionScope scope) {
     conn->db = OpenEventFile(fFileName);
     // A reader's connection is writable all the same, so that a journal left by a crash is
     // played back as on any open; it only refuses every write of its own.
-    if (scope == TConnectionScope::Reader) conn->db.Exec(u"PRAGMA query_only = ON");
+    if (scope == TConnectionScope::Reader) {
+      conn->db.Exec(u"PRAGMA query_only = ON");
+    } else {
+      EnsureOpenIndexes(conn->db);
+    }
     if (scope == TConnectionScope::Shared) SharedSlot() = conn;
     fConn = conn;
     madeHere = true;

@@ -313,7 +313,8 @@ class TSkiRacerDB : public TFileEventDB {
   // Writes the slot (an empty bib empties it), commits, and announces a change (Change 2,
   // Index = slot).
   void SetForerunnerEntry(int index, const TSkiRacerRecord& record);
-  // The run times of the forerunner with the bib; nothing when no slot holds it.
+  // The run times of the forerunner with the bib; nothing when no slot holds it. Inside a
+  // transaction of the caller it is part of it.
   void SetForerunnerRunTime(const QString& bib, const TRunTime& runTime);
   void ReadRunForerunners(TForerunnerArray& forerunners);
   // Writes the ten slots (a forerunner moved to another slot leaves its old one), commits,
