@@ -16,6 +16,7 @@ enum class TAppIcon {
   RaceCopy,
   RaceDelete,
   RacerDelete,
+  TimeRun,
   About,
   Help,
 };

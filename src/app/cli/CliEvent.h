@@ -18,6 +18,21 @@ std::optional<int> TakeRaceOption(QStringList& args);
 // format (oldFormat, with the path and the format) and a race the file does not have.
 int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> raceID, TMsg oldFormat);
 
+// Another race is worked on for the length of a command: the file's current race comes back
+// when the command ends, however it ends (a failure then is not reported: the command's own
+// outcome is).
+class TCurrentRaceBack {
+ public:
+  explicit TCurrentRaceBack(TSkiRacerDB& db);
+  ~TCurrentRaceBack();
+  TCurrentRaceBack(const TCurrentRaceBack&) = delete;
+  TCurrentRaceBack& operator=(const TCurrentRaceBack&) = delete;
+
+ private:
+  TSkiRacerDB& fDb;
+  int fRaceID;
+};
+
 // Times of a cross-country race show tenths, every other race hundredths; the hook is the
 // process's, so it goes when the command ends.
 class TRaceDigitsScope {

@@ -153,20 +153,8 @@ int CmdMarkLosers(TCliContext& ctx) {
     } close;
     TSkiRacerStream stream(path, fmOpenReadWrite);
     const int id = CheckedRace(stream.SkiRacerDB(), path, raceID, TMsg::CliOldFormat);
-    // Another race is worked on for the length of the command; the file's current race stays.
-    const int current = stream.RaceID();
-    struct TRaceBack {
-      TSkiRacerStream& stream;
-      int raceID;
-      ~TRaceBack() {
-        try {
-          if (stream.RaceID() != raceID) stream.SetRaceID(raceID);
-        } catch (const std::exception&) {
-          // The command's own failure is the one to report.
-        }
-      }
-    } back{stream, current};
-    if (id != current) stream.SetRaceID(id);
+    TCurrentRaceBack back(stream.SkiRacerDB());
+    if (id != stream.RaceID()) stream.SetRaceID(id);
     TRaceDigitsScope digits(stream.RaceType());
 
     allowed = MarkLosersAllowed(stream);
