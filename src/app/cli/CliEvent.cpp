@@ -32,16 +32,6 @@ int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> r
   return id;
 }
 
-TCurrentRaceBack::TCurrentRaceBack(TSkiRacerDB& db) : fDb(db), fRaceID(db.RaceID()) {}
-
-TCurrentRaceBack::~TCurrentRaceBack() {
-  try {
-    if (fDb.RaceID() != fRaceID) fDb.SetRaceID(fRaceID);
-  } catch (const std::exception&) {
-    // The command's own outcome is what is reported.
-  }
-}
-
 TRaceDigitsScope::TRaceDigitsScope(TRaceType type) {
   const int digits = RaceTypeTimeDigits(type);
   SetRunTimeDigitsHook([digits](int& d) { d = digits; });

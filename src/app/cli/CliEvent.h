@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 #include "common/Messages.h"
@@ -18,21 +19,6 @@ std::optional<int> TakeRaceOption(QStringList& args);
 // format (oldFormat, with the path and the format) and a race the file does not have.
 int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> raceID, TMsg oldFormat);
 
-// Another race is worked on for the length of a command: the file's current race comes back
-// when the command ends, however it ends (a failure then is not reported: the command's own
-// outcome is).
-class TCurrentRaceBack {
- public:
-  explicit TCurrentRaceBack(TSkiRacerDB& db);
-  ~TCurrentRaceBack();
-  TCurrentRaceBack(const TCurrentRaceBack&) = delete;
-  TCurrentRaceBack& operator=(const TCurrentRaceBack&) = delete;
-
- private:
-  TSkiRacerDB& fDb;
-  int fRaceID;
-};
-
 // Times of a cross-country race show tenths, every other race hundredths; the hook is the
 // process's, so it goes when the command ends.
 class TRaceDigitsScope {
@@ -41,4 +27,25 @@ class TRaceDigitsScope {
   ~TRaceDigitsScope();
   TRaceDigitsScope(const TRaceDigitsScope&) = delete;
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
+};
+
+// Another race is worked on for the length of a command; the file's current race is set back
+// when the command ends, however it ends. The command's own outcome is the one reported, so a
+// failure to set it back is not.
+template <class TEvent>
+class TKeepCurrentRace {
+ public:
+  explicit TKeepCurrentRace(TEvent& event) : fEvent(event), fRaceID(event.RaceID()) {}
+  ~TKeepCurrentRace() {
+    try {
+      if (fEvent.RaceID() != fRaceID) fEvent.SetRaceID(fRaceID);
+    } catch (const std::exception&) {
+    }
+  }
+  TKeepCurrentRace(const TKeepCurrentRace&) = delete;
+  TKeepCurrentRace& operator=(const TKeepCurrentRace&) = delete;
+
+ private:
+  TEvent& fEvent;
+  int fRaceID;
 };

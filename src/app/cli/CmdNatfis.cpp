@@ -58,7 +58,7 @@ int CmdNatfis(TCliContext& ctx) {
     return 1;
   }
   TSkiRacerDB db(path, dmOpenReadWrite);
-  TCurrentRaceBack back(db);
+  const TKeepCurrentRace back(db);
   UseRace(db, path, raceID);
   StoreNatFISImport(db, read);
   return 0;

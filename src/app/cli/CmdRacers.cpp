@@ -153,7 +153,7 @@ int CmdMarkLosers(TCliContext& ctx) {
     } close;
     TSkiRacerStream stream(path, fmOpenReadWrite);
     const int id = CheckedRace(stream.SkiRacerDB(), path, raceID, TMsg::CliOldFormat);
-    TCurrentRaceBack back(stream.SkiRacerDB());
+    const TKeepCurrentRace back(stream);
     if (id != stream.RaceID()) stream.SetRaceID(id);
     TRaceDigitsScope digits(stream.RaceType());
 

@@ -136,7 +136,7 @@ int CmdTime(TCliContext& ctx) {
     ~TCloseEvent() { TSkiRacerDB::ReleaseAllDBs(); }
   } close;
   auto stream = TSkiRacerStream::Instance(path);
-  TCurrentRaceBack back(stream->SkiRacerDB());
+  const TKeepCurrentRace back(*stream);
   if (stream->RaceID() != *raceID) stream->SetRaceID(*raceID);
   TRaceDigitsScope digits(stream->RaceType());
   TRunBookkeeper books(path);
