@@ -528,32 +528,21 @@ void TRaceCourse::RacerChanged(const TFileEventRecord& event) {
       index = i;
     }
   }
-  const bool outside = fEvent == nullptr;
+  // The console's own writes are announced while its event's transaction is open; anything
+  // else (another window, also while one of the console's questions is open) is a change from
+  // elsewhere.
+  const bool outside = fEvent == nullptr || !fEvent->Writing();
   if (found != qiNone) {
     TRacer& r = fQueues[found][index];
     RacerFromRecord(r, rec, found);
-    if (outside && !forerunner && rec.srRunTime && (found == qiStart || found == qiFinished)) {
-      // Changed elsewhere (the racer editor): a waiting or posted racer follows his state.
-      const TQueueIndex want = rec.srIsDeleted ? qiNone : QueueForState(rec.srRunTime->GetRacerState(fRun));
-      if (want != found && (want == qiStart || want == qiFinished || want == qiNone)) {
-        TRacer moved = fQueues[found].Take(index);
-        if (want != qiNone) {
-          moved.InStartQ = want == qiStart;
-          fQueues[want].AddNew(moved);
-        }
-      }
-    }
+    if (outside && !forerunner) PlaceByState(rec, found, index);
     if (found == qiStart && index <= 1) ShowStartGate();
   } else if (!forerunner && !rec.srIsHidden && rec.srRunTime) {
     // A racer added during the run.
-    const TQueueIndex want = QueueForState(rec.srRunTime->GetRacerState(fRun));
-    if (want != qiNone && (outside || want == qiStart)) {
-      TRacer r = NewRacer(rec, false, 0);
-      RacerFromRecord(r, rec, want);
-      r.InStartQ = want == qiStart;
-      fQueues[want].AddNew(r);
-      if (want == qiStart && fQueues[qiStart].Count() <= 2) ShowStartGate();
-      found = want;
+    if (outside || QueueForState(rec.srRunTime->GetRacerState(fRun)) == qiStart) {
+      PlaceByState(rec, qiNone, -1);
+      found = QueueOf(rec.GetBib(), false);
+      if (found == qiStart && fQueues[qiStart].Count() <= 2) ShowStartGate();
     }
   }
   if (found != qiNone && !forerunner && fRacePodex && OnLiveRacer) {
@@ -565,6 +554,44 @@ void TRaceCourse::RacerChanged(const TFileEventRecord& event) {
       o.QueuesChanged();
       o.StatusChanged();
     });
+  }
+}
+
+void TRaceCourse::PlaceByState(const TSkiRacerRecord& record, TQueueIndex found, int index) {
+  if (!record.srRunTime) return;
+  const TQueueIndex want = record.srIsDeleted ? qiNone : QueueForState(record.srRunTime->GetRacerState(fRun));
+  const auto movable = [](TQueueIndex q) { return q == qiStart || q == qiFinished || q == qiNone; };
+  if (want == found || !movable(want) || !movable(found)) return;
+  TRacer r;
+  if (found == qiNone) {
+    r = NewRacer(record, false, 0);
+  } else {
+    r = fQueues[found].Take(index);
+  }
+  if (want == qiNone) return;
+  RacerFromRecord(r, record, want);
+  r.InStartQ = want == qiStart;
+  fQueues[want].AddNew(r);
+}
+
+void TRaceCourse::Reconcile() {
+  TSkiRacerStream& s = Stream();
+  const int count = s.NumberOfRacers();
+  QStringList live;
+  for (int i = 1; i <= count; ++i) {
+    const TSkiRacerRecord rec = s.GetRaceEntry(i);
+    if (rec.srIsDeleted) continue;
+    const QString bib = rec.GetBib().trimmed();
+    live << bib.toUpper();
+    TQueueIndex found = QueueOf(bib, false);
+    PlaceByState(rec, found, found == qiNone ? -1 : fQueues[found].FindBibInQ(bib, false));
+  }
+  // Who is no racer of the race any more leaves the start and the posted racers.
+  for (TQueueIndex q : {qiStart, qiFinished}) {
+    for (int i = fQueues[q].Count() - 1; i >= 0; --i) {
+      const TRacer& r = fQueues[q][i];
+      if (!r.Forerunner && !live.contains(r.Bib.trimmed().toUpper())) fQueues[q].Delete(i);
+    }
   }
 }
 

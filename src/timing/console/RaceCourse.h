@@ -191,8 +191,8 @@ class TRaceCourse : public QObject {
   // Hands a notification for the network peer to timer A's transport when on line.
   void PostEventToSerial(const QString& text);
   // The change notifier's handler: refreshes the racer's entry (or appends a racer added during
-  // the run); outside the console's own events a racer whose state no longer fits his waiting
-  // or posted queue moves to the queue it calls for.
+  // the run); a change from elsewhere (not the console's own writes) that leaves a waiting or
+  // posted racer in a state that calls for another queue moves him there.
   void RacerChanged(const TFileEventRecord& event);
   // Puts the snow seeds back in their start order and ends snow-seed timing.
   void RestoreSnowSeeds();
@@ -257,6 +257,12 @@ class TRaceCourse : public QObject {
   void RacerFromRecord(TRacer& racer, const TSkiRacerRecord& record, TQueueIndex queue);
   TQueueIndex QueueForState(TRacerState state) const;
   void LoadQueues();
+  // Moves a waiting or posted racer (or one in no queue) whose state in the file calls for
+  // another of those queues there; racers on course and in the finish area stay.
+  void PlaceByState(const TSkiRacerRecord& record, TQueueIndex found, int index);
+  // Every racer placed by his state in the file (after a failed event put the queues back while
+  // a change from elsewhere had come in during its question).
+  void Reconcile();
 
   // The start gate and the course as the timers show them (push bibs).
   void ShowStartGate();

@@ -35,6 +35,9 @@ class TRaceCourse::TEvent {
   // An error shown once the event is written (the event goes on).
   void Error(const QString& message);
 
+  // The transaction is open (the console's own writes are being announced).
+  bool Writing() const { return fWriting; }
+
   // Commits and runs what comes after; or, when the event failed, rolls back and puts the
   // queues back.
   void Finish();

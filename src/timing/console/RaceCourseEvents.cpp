@@ -158,6 +158,11 @@ void TRaceCourse::TEvent::Fail(const QString& message) {
   fCourse.fDoSnowSeeds = fDoSnowSeeds;
   fCourse.fLastFilteredStart = fLastFilteredStart;
   Announce();
+  try {
+    fCourse.Reconcile();
+  } catch (const std::exception&) {
+    // A file that cannot be read now is reported by the failure itself.
+  }
   fDone = true;
   fCourse.fEvent = fOuter;
   if (message.isEmpty()) return;

@@ -35,11 +35,12 @@ class TSlowOperator : public TScriptedPrompt {
   TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) override {
     if (whileAsked) whileAsked();
     QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return TScriptedPrompt::Ask(type, text, buttons);
   }
   std::function<void()> whileAsked;
+  int waitMs = 300;
 };
 
 }  // namespace
@@ -236,6 +237,44 @@ TEST_F(ConsoleTest, TheTimersNumberAtTheStartAsksAndStartsTheChosenRacer) {
     EXPECT_EQ(Told(), QStringList{question});
     EXPECT_EQ(Log(), QStringList{"A start 10:00:00.0000 -"});
   }
+}
+
+// While the question is open another window sets the chosen racer DNF: he is gone from the
+// start, and the impulse starts nobody.
+TEST_F(ConsoleTest, ARacerWhoLeftTheStartDuringTheQuestionIsNotStarted) {
+  UseTimer(QStringLiteral("Alge TdC8000 Master"));
+  TSlowOperator op;
+  op.waitMs = 0;
+  TScopedPrompt scope(op);
+  Load();
+  op.ClearLog();
+  op.QueueAnswer(TAnswer::Yes);
+  op.whileAsked = [&] { SetRun("13", 1, TRacerState::DNF, "09:59:00"); };
+  Start("10:00:00.0000", 13);
+  QStringList told;
+  for (const auto& e : op.Log()) told << e.text;
+  EXPECT_EQ(told, (QStringList{"Racer 16 is in the start gate.  Do you\nwant to insert racer 13 at the start?",
+                               "Racer \"13\" is no longer in the start area"}));
+  EXPECT_EQ(Queues(), "start 16 11 12 14 15 | course | finish | posted 13");
+  EXPECT_EQ(Log(), QStringList{"A start 10:00:00.0000 -"});
+  EXPECT_EQ(Reports().last(), "10:00:00.0000 start - ignored: racer 13 was not put into the start gate");
+}
+
+// An event that fails after its question puts its own changes back, not those made elsewhere
+// while the question was open.
+TEST_F(ConsoleTest, AFailedEventKeepsWhatChangedElsewhereDuringItsQuestion) {
+  UseTimer(QStringLiteral("Alge TdC8000 Master"));
+  TSlowOperator op;
+  op.waitMs = 0;
+  TScopedPrompt scope(op);
+  Load();
+  Start("10:00:00.0000", 16);
+  FailWritesOf("16", "NEW.FinishTime IS NOT NULL");
+  op.QueueAnswer(TAnswer::Yes);  // nobody carries 77: finish 16 instead
+  op.whileAsked = [&] { SetRun("13", 1, TRacerState::DNF, "09:59:00"); };
+  Finish("10:01:00.0000", 77);
+  EXPECT_EQ(Queues(), "start 11 12 14 15 | course 16 | finish | posted 13");
+  EXPECT_TRUE(C().CheckQueues().isEmpty()) << C().CheckQueues().join(' ').toStdString();
 }
 
 TEST_F(ConsoleTest, ANumberOfNoWaitingRacerAddsNobodyOrAsksForARerun) {
