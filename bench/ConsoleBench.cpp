@@ -4,8 +4,9 @@
 // - BM_ConsoleFinishLatency: a writer thread plays an ALGE Timy on one end of a pseudo-terminal
 //   pair (socat); the console reads the other end through its transport. For each finish line
 //   the delay from its write to the moment its finish is committed to the file (the console's
-//   report comes after the commit): a steady 5 lines a second (arg 0), and bursts of 100 lines
-//   in one write (arg 1, also the slowest burst's write-to-last-commit as drain_ms).
+//   report comes after the commit): a steady 5 lines a second (arg 0, with the floor: a bare
+//   one-row commit in the same folder at the same pace), and bursts of 100 lines in one write
+//   (arg 1, also the slowest burst's write-to-last-commit as drain_ms).
 // - BM_FinishDbWork: one finish impulse's whole database work (its log row, the finish, the
 //   racer's bookkeeping, the commit) against a bare one-row insert and commit through the
 //   SQLite C API with the same pragmas, in the same folder, taking turns in one loop.
@@ -41,16 +42,26 @@ QString TimeOf(int64_t ms) {
       .arg(t % 1000 * 10, 4, 10, QLatin1Char('0'));
 }
 
+// Racer k starts at 10:00:00 + 2k s and finishes 20 minutes later (runs are shorter than 30
+// minutes; the racers finish in their start order).
+int64_t StartMs(int k) {
+  return k * 2000;
+}
+int64_t FinishMs(int k) {
+  return StartMs(k) + 20 * 60 * 1000 + 37;
+}
+
 QByteArray TimyLine(bool start, int64_t ms) {
   return (QStringLiteral(" 0001 ") + (start ? QStringLiteral("C0 ") : QStringLiteral("C1 ")) + QLatin1Char(' ') +
           TimeOf(ms) + QStringLiteral(" 000001\r"))
       .toLatin1();
 }
 
-// Takes the commit moment of every finish the console reports.
+// Takes the commit moment of every finish the console reports written.
 class TCommitClock : public IRaceCourseObserver {
  public:
   void Report(const TConsoleReport& r) override {
+    if (r.result.startsWith(QLatin1String("ignored"))) return;
     if (r.event == QLatin1String("finish")) committed.insert(r.time, NowUs());
     if (r.event == QLatin1String("start")) ++starts;
   }
@@ -121,7 +132,7 @@ void BM_ConsoleFinishLatency(benchmark::State& state) {
     Spin(700);  // past the half second that discards what the timer had buffered
     // Everybody starts first, two seconds apart on the timer's clock.
     QByteArray starts;
-    for (int i = 0; i < lines; ++i) starts += TimyLine(true, i * 2000);
+    for (int i = 0; i < lines; ++i) starts += TimyLine(true, StartMs(i));
     pty.Write(starts);
     if (!WaitFor([&] { return rig.commits.starts == lines; }, 120000)) {
       state.SkipWithError("the starts did not all arrive");
@@ -138,7 +149,7 @@ void BM_ConsoleFinishLatency(benchmark::State& state) {
       for (size_t w = 0; w < schedule.size(); ++w) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(schedule[w].atMs));
         QByteArray chunk;
-        for (int j = 0; j < schedule[w].lines; ++j, ++line) chunk += TimyLine(false, 3'600'000 + line * 10);
+        for (int j = 0; j < schedule[w].lines; ++j, ++line) chunk += TimyLine(false, FinishMs(line));
         written[w].store(NowUs());
         pty.Write(chunk);
       }
@@ -153,7 +164,7 @@ void BM_ConsoleFinishLatency(benchmark::State& state) {
     std::vector<int64_t> lastCommit(schedule.size(), 0);
     for (int i = 0; i < lines; ++i) {
       const size_t w = static_cast<size_t>(writeOf[static_cast<size_t>(i)]);
-      const int64_t at = rig.commits.committed.value(TimeOf(3'600'000 + i * 10));
+      const int64_t at = rig.commits.committed.value(TimeOf(FinishMs(i)));
       latency.push_back(static_cast<double>(at - written[w].load()) / 1000.0);
       lastCommit[w] = std::max(lastCommit[w], at);
     }
@@ -164,7 +175,21 @@ void BM_ConsoleFinishLatency(benchmark::State& state) {
     state.counters["p50_ms"] = Percentile(latency, 0.50);
     state.counters["p99_ms"] = Percentile(latency, 0.99);
     state.counters["max_ms"] = Percentile(latency, 1.0);
-    if (bursts) state.counters["drain_ms"] = drain;
+    if (bursts) {
+      state.counters["drain_ms"] = drain;
+    } else {
+      // The floor on this disk at this pace: a bare one-row commit in the same folder, 5 a second.
+      TBareWriter bare(rig.dir.filePath(QStringLiteral("bare.db3")));
+      std::vector<double> floor;
+      for (const TWrite& w : schedule) {
+        const int64_t t0 = NowUs();
+        bare.Commit(w.atMs);
+        floor.push_back(static_cast<double>(NowUs() - t0) / 1000.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + static_cast<int>(random() % 100)));
+      }
+      state.counters["bare_commit_p50_ms"] = Percentile(floor, 0.50);
+      state.counters["bare_commit_p99_ms"] = Percentile(floor, 0.99);
+    }
   }
 }
 BENCHMARK(BM_ConsoleFinishLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -174,7 +199,7 @@ void BM_FinishDbWork(benchmark::State& state) {
   TConsoleRig rig(racers);
   TBareWriter bare(rig.dir.filePath(QStringLiteral("bare.db3")));
   rig.course->LoadRun();
-  for (int i = 0; i < racers; ++i) rig.course->TimerStart(TimeOf(i * 2000), -1);
+  for (int i = 0; i < racers; ++i) rig.course->TimerStart(TimeOf(StartMs(i)), -1);
   int finished = 0;
   TClock::duration ours{}, floor{};
   for (auto _ : state) {
@@ -182,7 +207,7 @@ void BM_FinishDbWork(benchmark::State& state) {
       state.SkipWithError("more iterations than racers");
       break;
     }
-    const QString tod = TimeOf(3'600'000 + finished * 10);
+    const QString tod = TimeOf(FinishMs(finished));
     const TClock::time_point t0 = TClock::now();
     rig.course->TimerFinish(tod, -1);
     const TClock::time_point t1 = TClock::now();
@@ -194,10 +219,11 @@ void BM_FinishDbWork(benchmark::State& state) {
     state.SetIterationTime(Seconds(t1 - t0));
   }
   if (rig.commits.committed.size() != finished) state.SkipWithError("a finish was not written");
+  if (!rig.prompt.Log().empty()) state.SkipWithError(qPrintable(rig.prompt.Log().front().text));
   state.counters["us_per_finish"] = Seconds(ours) / finished * 1e6;
   state.counters["bare_us_per_commit"] = Seconds(floor) / finished * 1e6;
   state.counters["ratio"] = Seconds(ours) / Seconds(floor);
 }
-BENCHMARK(BM_FinishDbWork)->Arg(600)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishDbWork)->Arg(60)->Arg(600)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -481,6 +481,25 @@ void TSkiRacerDB::RollbackRaceInfo() {
   TransactionEnded(true);
 }
 
+void TSkiRacerDB::Savepoint(const QString& name) {
+  GL_ASSERT(InTransaction());
+  Db().ExecScript(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void TSkiRacerDB::ReleaseSavepoint(const QString& name) {
+  Db().ExecScript(QStringLiteral("RELEASE ") + name);
+}
+
+void TSkiRacerDB::RollbackToSavepoint(const QString& name) {
+  if (Db().InTransaction()) {
+    Db().ExecScript(QStringLiteral("ROLLBACK TO ") + name);
+    Db().ExecScript(QStringLiteral("RELEASE ") + name);
+  }
+  // What this object keeps in memory may hold changes that are gone now.
+  ++fConn->changeStamp;
+  DropRacerList();
+}
+
 // ---- TWriteScope
 
 TSkiRacerDB::TWriteScope::TWriteScope(TSkiRacerDB& db) : fDb(db) {

@@ -145,6 +145,12 @@ class TSkiRacerDB : public TFileEventDB {
   // Also announces the deletions (one notification, Change rcDeleteCommit).
   void DeleteCommit();
   void RollbackRaceInfo();
+  // A savepoint inside the open transaction (several writers' work in one transaction, each
+  // undone alone): released into the transaction, or rolled back to (what this object keeps
+  // in memory from after it is forgotten).
+  void Savepoint(const QString& name);
+  void ReleaseSavepoint(const QString& name);
+  void RollbackToSavepoint(const QString& name);
 
   // ---- races
 

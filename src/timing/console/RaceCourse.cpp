@@ -2,6 +2,8 @@
 // the displays and the check of the queues. The timing events are in RaceCourseEvents.cpp.
 #include "timing/console/RaceCourse.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <map>
 
@@ -75,6 +77,8 @@ void TRaceCourseOptions::Save(IPersistenceServer& store) const {
 TRaceCourse::TRaceCourse(IConsoleClock& clock) : fClock(clock), fStartTime(clock.Now()) {
   if (HasPersistenceServer()) fOptions = TRaceCourseOptions::Load(PersistenceServer());
   if (ITimer* timer = CurrentTimer()) timer->SetDual(fOptions.DualCourse, false);
+  fGuard.OnBatchBegin = [this] { BeginBatch(); };
+  fGuard.OnBatchEnd = [this] { EndBatch(); };
   fGuard.OnJobFailed = [](const std::exception& e) {
     const auto* g = dynamic_cast<const EGatelogError*>(&e);
     Prompt().Show(TMsgType::Error, g ? g->Message() : QString::fromUtf8(e.what()));
@@ -298,6 +302,7 @@ bool TRaceCourse::CanClose() {
 }
 
 void TRaceCourse::CloseRun() {
+  FlushBatch();
   GoOffLine();
   GoOffLineB();
   for (TSortList& q : fQueues) q.Clear();
@@ -575,22 +580,31 @@ void TRaceCourse::PlaceByState(const TSkiRacerRecord& record, TQueueIndex found,
 }
 
 void TRaceCourse::Reconcile() {
+  // Where each racer's entry is now (bibs in upper case).
+  std::map<QString, TQueueIndex> where;
+  for (int q = qiStart; q <= qiFinished; ++q) {
+    for (const TRacer& r : fQueues[q].Items())
+      if (!r.Forerunner) where[r.Bib.toUpper()] = static_cast<TQueueIndex>(q);
+  }
   TSkiRacerStream& s = Stream();
   const int count = s.NumberOfRacers();
-  QStringList live;
+  QSet<QString> live;
   for (int i = 1; i <= count; ++i) {
     const TSkiRacerRecord rec = s.GetRaceEntry(i);
-    if (rec.srIsDeleted) continue;
+    if (rec.srIsDeleted || !rec.srRunTime) continue;
     const QString bib = rec.GetBib().trimmed();
-    live << bib.toUpper();
-    TQueueIndex found = QueueOf(bib, false);
+    live.insert(bib.toUpper());
+    const auto it = where.find(bib.toUpper());
+    const TQueueIndex found = it == where.end() ? qiNone : it->second;
+    const TQueueIndex want = QueueForState(rec.srRunTime->GetRacerState(fRun));
+    if (found == want || (want == qiFinish && found == qiOnCourse)) continue;
     PlaceByState(rec, found, found == qiNone ? -1 : fQueues[found].FindBibInQ(bib, false));
   }
   // Who is no racer of the race any more leaves the start and the posted racers.
   for (TQueueIndex q : {qiStart, qiFinished}) {
     for (int i = fQueues[q].Count() - 1; i >= 0; --i) {
       const TRacer& r = fQueues[q][i];
-      if (!r.Forerunner && !live.contains(r.Bib.trimmed().toUpper())) fQueues[q].Delete(i);
+      if (!r.Forerunner && !live.contains(r.Bib.toUpper())) fQueues[q].Delete(i);
     }
   }
 }

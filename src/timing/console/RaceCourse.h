@@ -26,11 +26,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/Prompt.h"
 #include "eventdata/FileEvent.h"
 #include "eventdata/Records.h"
 #include "eventdata/SkiRacerStream.h"
@@ -245,6 +247,20 @@ class TRaceCourse : public QObject {
  private:
   class TEvent;
   friend class TEvent;
+  class TFlushPrompt;
+
+  // A backlog of timer lines dispatched as one batch (DispatchGuard.h): its events are written in
+  // one transaction, each in a savepoint of its own, and what they do once written waits for
+  // the commit. Anything shown or asked meanwhile commits first.
+  void BeginBatch();
+  void EndBatch();
+  // Opens the backlog's transaction (first write of the batch).
+  void OpenBatch();
+  // Commits what the backlog wrote so far and runs what its events do once written; a failed
+  // commit undoes them all and puts the queues back.
+  void FlushBatch();
+  // Tells the racer list's other listeners the racers and the race as the file has them.
+  void Announce(const std::vector<std::pair<QString, bool>>& touched);
 
   // Runs body as one timing event or command (see the header's paragraph on failures).
   void RunEvent(const std::function<void(TEvent&)>& body);
@@ -309,6 +325,20 @@ class TRaceCourse : public QObject {
   int fRun = 1;
   int fEventHandle = 0;
   TEvent* fEvent = nullptr;  // the event running now
+  struct TBatch {
+    bool active = false;  // the guard dispatches a backlog
+    bool open = false;    // its transaction is open
+    std::array<TSortList, kQueueCount> queues;  // as they were when it opened
+    bool forerunners = false;
+    bool doSnowSeeds = false;
+    TDateTime lastFilteredStart = NoTime;
+    int loggedA = 0;
+    int loggedB = 0;
+    std::vector<std::function<void()>> pending;  // what its events do once written, in order
+    std::vector<std::pair<QString, bool>> touched;
+    std::unique_ptr<IPrompt> prompt;
+    std::unique_ptr<TScopedPrompt> promptScope;
+  } fBatch;
   uint64_t fLastKey = 0;
 
   std::unique_ptr<TBaseSerial> fSerial;

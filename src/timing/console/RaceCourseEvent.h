@@ -11,6 +11,9 @@
 #include "eventdata/SkiRacerStream.h"
 #include "timing/console/RaceCourse.h"
 
+// The savepoint of one event inside a backlog's transaction.
+inline const QString kEventSavepoint = QStringLiteral("gl_event");
+
 class TRaceCourse::TEvent {
  public:
   explicit TEvent(TRaceCourse& course);
@@ -53,9 +56,10 @@ class TRaceCourse::TEvent {
     std::vector<std::pair<TMsgType, QString>> fHeld;
   };
 
-  void EndWrite();
-  void ShowHeld();
-  void Announce();
+  // What the event does once it is written: its notifications, reports and messages. Run at
+  // once, or once the backlog it is part of is committed.
+  std::function<void()> TakeWritten();
+  void Written(std::function<void()> done);
 
   TRaceCourse& fCourse;
   TEvent* fOuter;
@@ -77,6 +81,7 @@ class TRaceCourse::TEvent {
   bool fLogRow = false;  // the row was written (not an impulse the log had already)
   bool fWriting = false;
   bool fOwnTransaction = false;
+  bool fInBatch = false;  // written in a savepoint of a backlog's transaction
   bool fDone = false;
   THeldPrompt fHeldPrompt;
   std::optional<TScopedPrompt> fPromptScope;

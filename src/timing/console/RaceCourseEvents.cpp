@@ -70,8 +70,15 @@ void TRaceCourse::TEvent::LogImpulse(const QString& timer, TTimerDataEvent event
 TSkiRacerStream& TRaceCourse::TEvent::Write() {
   TSkiRacerStream& s = fCourse.Stream();
   if (!fWriting) {
-    fOwnTransaction = !s.InTransaction();
-    s.StartTransaction();
+    if (fCourse.fBatch.active && (fCourse.fBatch.open || !s.InTransaction())) {
+      // A backlog's events share one transaction; each is undone alone.
+      fCourse.OpenBatch();
+      s.Savepoint(kEventSavepoint);
+      fInBatch = true;
+    } else {
+      fOwnTransaction = !s.InTransaction();
+      s.StartTransaction();
+    }
     fWriting = true;
     fPromptScope.emplace(fHeldPrompt);
   }
@@ -118,28 +125,49 @@ void TRaceCourse::TEvent::Finish() {
   if (fLog && !fLogWritten) Write();
   if (fWriting) {
     TSkiRacerStream& s = fCourse.Stream();
-    if (fOwnTransaction && s.InTransaction()) s.CommitRaceInfo();
+    if (fInBatch) {
+      s.ReleaseSavepoint(kEventSavepoint);
+    } else if (fOwnTransaction && s.InTransaction()) {
+      s.CommitRaceInfo();
+    }
     fWriting = false;
     fPromptScope.reset();
   }
   fDone = true;
   fCourse.fEvent = fOuter;
   if (fLogRow) ++(fLog->timer == kTimerA ? fCourse.fLoggedA : fCourse.fLoggedB);
-  // What follows the written event cannot undo it: a failure here is only shown.
-  for (const auto& action : fAfter) {
-    try {
-      action();
-    } catch (const EGatelogError& e) {
-      fErrors << e.Message();
+  Written(TakeWritten());
+}
+
+std::function<void()> TRaceCourse::TEvent::TakeWritten() {
+  return [course = &fCourse, after = std::move(fAfter), reports = std::move(fReports),
+          held = std::move(fHeldPrompt.fHeld), errors = fErrors]() mutable {
+    // What follows the written event cannot undo it: a failure here is only shown.
+    for (const auto& action : after) {
+      try {
+        action();
+      } catch (const EGatelogError& e) {
+        errors << e.Message();
+      }
     }
+    for (const TConsoleReport& r : reports) course->Notify([&](IRaceCourseObserver& o) { o.Report(r); });
+    for (const auto& [type, text] : held) Prompt().Show(type, text);
+    for (const QString& e : errors) Prompt().Show(TMsgType::Error, e);
+    course->Notify([](IRaceCourseObserver& o) {
+      o.QueuesChanged();
+      o.StatusChanged();
+    });
+  };
+}
+
+void TRaceCourse::TEvent::Written(std::function<void()> done) {
+  if (fInBatch) {
+    // Once the backlog's transaction is committed.
+    for (const auto& t : fTouched) fCourse.fBatch.touched.push_back(t);
+    fCourse.fBatch.pending.push_back(std::move(done));
+  } else {
+    done();
   }
-  for (const TConsoleReport& r : fReports) fCourse.Notify([&](IRaceCourseObserver& o) { o.Report(r); });
-  ShowHeld();
-  for (const QString& e : fErrors) Prompt().Show(TMsgType::Error, e);
-  fCourse.Notify([](IRaceCourseObserver& o) {
-    o.QueuesChanged();
-    o.StatusChanged();
-  });
 }
 
 void TRaceCourse::TEvent::Fail(const QString& message) {
@@ -148,7 +176,11 @@ void TRaceCourse::TEvent::Fail(const QString& message) {
     fWriting = false;
     try {
       TSkiRacerStream& s = fCourse.Stream();
-      if (fOwnTransaction && s.InTransaction()) s.RollbackRaceInfo();
+      if (fInBatch) {
+        s.RollbackToSavepoint(kEventSavepoint);
+      } else if (fOwnTransaction && s.InTransaction()) {
+        s.RollbackRaceInfo();
+      }
     } catch (const std::exception&) {
       // The failure that brought us here is the one to show.
     }
@@ -157,7 +189,7 @@ void TRaceCourse::TEvent::Fail(const QString& message) {
   fCourse.fForerunners = fForerunners;
   fCourse.fDoSnowSeeds = fDoSnowSeeds;
   fCourse.fLastFilteredStart = fLastFilteredStart;
-  Announce();
+  fCourse.Announce(fTouched);
   try {
     fCourse.Reconcile();
   } catch (const std::exception&) {
@@ -166,22 +198,18 @@ void TRaceCourse::TEvent::Fail(const QString& message) {
   fDone = true;
   fCourse.fEvent = fOuter;
   if (message.isEmpty()) return;
-  fCourse.Notify([&](IRaceCourseObserver& o) {
-    o.Report({fTime, fEventText, QString(), FormatMsg(TMsg::ConsoleIgnored, {message})});
-  });
-  ShowHeld();
-  Prompt().Show(TMsgType::Error, message);
-  fCourse.Notify([](IRaceCourseObserver& o) {
-    o.QueuesChanged();
-    o.StatusChanged();
-  });
+  fReports.clear();
+  fAfter.clear();
+  fErrors = QStringList{message};
+  Report(fEventText, QString(), FormatMsg(TMsg::ConsoleIgnored, {message}));
+  Written(TakeWritten());
 }
 
-void TRaceCourse::TEvent::Announce() {
+void TRaceCourse::Announce(const std::vector<std::pair<QString, bool>>& touched) {
   // The other listeners (the main window) saw the rolled-back writes: they are told the racers
   // and the race as the file has them again.
   try {
-    TSkiRacerStream& s = fCourse.Stream();
+    TSkiRacerStream& s = Stream();
     TSkiRacerDB& db = s.SkiRacerDB();
     IFileEvent* notifier = db.GetFileEvent();
     if (!notifier) return;
@@ -191,7 +219,7 @@ void TRaceCourse::TEvent::Announce() {
     race.RaceInfo = info.friRaceInfo;
     race.FValue = info.friFValue;
     notifier->PostEvent(race);
-    for (const auto& [bib, forerunner] : fTouched) {
+    for (const auto& [bib, forerunner] : touched) {
       TFileEventRecord e;
       e.Kind = fekRacer;
       if (forerunner) {
@@ -218,12 +246,6 @@ void TRaceCourse::TEvent::Announce() {
   }
 }
 
-void TRaceCourse::TEvent::ShowHeld() {
-  const auto held = std::move(fHeldPrompt.fHeld);
-  fHeldPrompt.fHeld.clear();
-  for (const auto& [type, text] : held) Prompt().Show(type, text);
-}
-
 void TRaceCourse::TEvent::THeldPrompt::Show(TMsgType type, const QString& text) {
   fHeld.emplace_back(type, text);
 }
@@ -232,6 +254,97 @@ TAnswer TRaceCourse::TEvent::THeldPrompt::Ask(TMsgType, const QString& text, TBu
   // Every question of an event comes before its transaction.
   GatelogAssertFailed(qPrintable(QStringLiteral("question inside a timing event's transaction: ") + text),
                       __FILE__, __LINE__);
+}
+
+// ---- a backlog in one transaction
+
+// Commits the backlog's transaction before anything is shown or asked: no question is asked,
+// no message waits for the operator, while it is open.
+class TRaceCourse::TFlushPrompt : public IPrompt {
+ public:
+  TFlushPrompt(TRaceCourse& course, IPrompt& next) : fCourse(course), fNext(next) {}
+  void Show(TMsgType type, const QString& text) override {
+    fCourse.FlushBatch();
+    fNext.Show(type, text);
+  }
+  TAnswer Ask(TMsgType type, const QString& text, TButtons buttons) override {
+    fCourse.FlushBatch();
+    return fNext.Ask(type, text, buttons);
+  }
+  TAnswer AskHelp(TMsgType type, const QString& text, TButtons buttons, int helpContext) override {
+    fCourse.FlushBatch();
+    return fNext.AskHelp(type, text, buttons, helpContext);
+  }
+
+ private:
+  TRaceCourse& fCourse;
+  IPrompt& fNext;
+};
+
+void TRaceCourse::BeginBatch() {
+  if (fBatch.active || !fFormLoaded) return;
+  fBatch.active = true;
+  fBatch.prompt = std::make_unique<TFlushPrompt>(*this, Prompt());
+  fBatch.promptScope = std::make_unique<TScopedPrompt>(*fBatch.prompt);
+}
+
+void TRaceCourse::EndBatch() {
+  if (!fBatch.active) return;
+  fBatch.active = false;
+  fBatch.promptScope.reset();
+  fBatch.prompt.reset();
+  FlushBatch();
+  AssertQueues();
+}
+
+void TRaceCourse::OpenBatch() {
+  if (fBatch.open) return;
+  for (int q = 0; q < kQueueCount; ++q) fBatch.queues[static_cast<size_t>(q)] = fQueues[q];
+  fBatch.forerunners = fForerunners;
+  fBatch.doSnowSeeds = fDoSnowSeeds;
+  fBatch.lastFilteredStart = fLastFilteredStart;
+  fBatch.loggedA = fLoggedA;
+  fBatch.loggedB = fLoggedB;
+  Stream().StartTransaction();
+  fBatch.open = true;
+}
+
+void TRaceCourse::FlushBatch() {
+  if (!fBatch.open) return;
+  fBatch.open = false;
+  std::vector<std::function<void()>> pending = std::move(fBatch.pending);
+  fBatch.pending.clear();
+  std::vector<std::pair<QString, bool>> touched = std::move(fBatch.touched);
+  fBatch.touched.clear();
+  try {
+    Stream().CommitRaceInfo();
+  } catch (const EGatelogError& e) {
+    // Nothing of the backlog is written: its events are undone together.
+    try {
+      Stream().RollbackRaceInfo();
+    } catch (const std::exception&) {
+      // The failed commit is the one to show.
+    }
+    for (int q = 0; q < kQueueCount; ++q) fQueues[q] = fBatch.queues[static_cast<size_t>(q)];
+    fForerunners = fBatch.forerunners;
+    fDoSnowSeeds = fBatch.doSnowSeeds;
+    fLastFilteredStart = fBatch.lastFilteredStart;
+    fLoggedA = fBatch.loggedA;
+    fLoggedB = fBatch.loggedB;
+    Announce(touched);
+    try {
+      Reconcile();
+    } catch (const std::exception&) {
+      // The failed commit is the one to show.
+    }
+    Prompt().Show(TMsgType::Error, e.Message());
+    Notify([](IRaceCourseObserver& o) {
+      o.QueuesChanged();
+      o.StatusChanged();
+    });
+    return;
+  }
+  for (auto& done : pending) done();
 }
 
 void TRaceCourse::RunEvent(const std::function<void(TEvent&)>& body) {

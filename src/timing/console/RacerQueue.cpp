@@ -38,7 +38,8 @@ int TSortList::FindBibInQ(const QString& bib, bool forerunner) const {
   int racerMatch = -1;
   for (int i = 0; i < Count(); ++i) {
     const TRacer& r = fItems[static_cast<size_t>(i)];
-    if (r.Bib.trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
+    // Entries hold their bibs trimmed.
+    if (r.Bib.compare(key, Qt::CaseInsensitive) != 0) continue;
     if (r.Forerunner || !forerunner) return i;
     racerMatch = i;
   }

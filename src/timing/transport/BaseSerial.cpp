@@ -122,20 +122,27 @@ bool TBaseSerial::DispatchLines() {
     return true;
   }
   if (fGuard && !fGuard->MayDispatch(*this)) return true;  // the guard gives the turn later
-  std::optional<TReceivedLine> line = TakeLine();
-  if (!line) return true;
-
   const std::shared_ptr<bool> alive = fAlive;
-  fDispatching = true;
-  {
-    std::optional<TDispatchGuard::TScope> turn;
-    if (fGuard) turn.emplace(*fGuard);
-    Dispatch(*line);
+  TDispatchGuard* const guard = fGuard;
+  // A backlog goes as one batch (the guard outlives the transport).
+  std::optional<TDispatchGuard::TBatch> batch;
+  if (guard && PendingLines() > 1) batch.emplace(*guard);
+  for (int n = 0; n < kMaxBatch; ++n) {
+    std::optional<TReceivedLine> line = TakeLine();
+    if (!line) break;
+    fDispatching = true;
+    {
+      std::optional<TDispatchGuard::TScope> turn;
+      if (guard) turn.emplace(*guard);
+      Dispatch(*line);
+    }
+    if (!*alive) return false;
+    fDispatching = false;
+    if (!batch || fIgnoreData || !fGuard || !fGuard->MayDispatch(*this)) break;
   }
-  if (!*alive) return false;
-  fDispatching = false;
-  if (PendingLines() > 0) fNextTurn.start();
-  return true;
+  batch.reset();
+  if (*alive && PendingLines() > 0) fNextTurn.start();
+  return *alive;
 }
 
 void TBaseSerial::Dispatch(const TReceivedLine& line) {

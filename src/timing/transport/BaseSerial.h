@@ -51,6 +51,8 @@ class TBaseSerial : public QObject {
 
  public:
   static constexpr int kPollIntervalMs = 100;
+  // Under a guard, at most this many waiting lines are dispatched as one batch.
+  static constexpr int kMaxBatch = 200;
 
   // Reads the display settings, takes the current scoreboard model's line builder and the
   // timer's filter (timer B's when timerB) and starts the poll. The time lists (not owned,
@@ -110,8 +112,10 @@ class TBaseSerial : public QObject {
   virtual void PollTick();
   // A turn of the event loop while lines wait: one more line.
   virtual void NextTurn();
-  // Takes one line and dispatches it (or, while IgnoreData, discards every queued line).
-  // False when the transport was freed meanwhile. Does nothing while a dispatch is running.
+  // Takes one line and dispatches it (or, while IgnoreData, discards every queued line); under a
+  // guard a backlog is dispatched as one batch, line after line while this transport's are the
+  // oldest waiting. False when the transport was freed meanwhile. Does nothing while a dispatch
+  // is running.
   bool DispatchLines();
   bool Dispatching() const { return fDispatching; }
   void StopPoll();

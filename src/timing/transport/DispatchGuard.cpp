@@ -36,6 +36,20 @@ TDispatchGuard::TScope::~TScope() {
   if (--fGuard.fDepth == 0) fGuard.Left();
 }
 
+TDispatchGuard::TBatch::TBatch(TDispatchGuard& guard) : fGuard(guard) {
+  if (fGuard.OnBatchBegin) fGuard.OnBatchBegin();
+}
+
+TDispatchGuard::TBatch::~TBatch() {
+  try {
+    if (fGuard.OnBatchEnd) fGuard.OnBatchEnd();
+  } catch (const std::exception& e) {
+    // What ending a batch raises is shown; the transport goes on with its next line.
+    const auto* g = dynamic_cast<const EGatelogError*>(&e);
+    Prompt().Show(TMsgType::Error, g ? g->Message() : QString::fromUtf8(e.what()));
+  }
+}
+
 void TDispatchGuard::Run(std::function<void()> job) {
   const uint64_t stamp = ArrivalStamp();
   if (!Busy() && Oldest().stamp == UINT64_MAX) {

@@ -6,7 +6,9 @@
 // running one has returned, in the order it arrived.
 //
 // The transports attached to a guard ask it before they take a line (MayDispatch); commands
-// are handed to Run. Arrival order is one counter for every transport line and every command
+// are handed to Run. A transport with a backlog dispatches it as one batch (TBatch), the lines
+// one after the other without a turn of the event loop between them, so that the console can
+// write their events in one transaction (OnBatchBegin, OnBatchEnd). Arrival order is one counter for every transport line and every command
 // (ArrivalStamp), so lines of timer A and timer B and commands keep their order among each
 // other.
 //
@@ -47,6 +49,20 @@ class TDispatchGuard : public QObject {
   };
 
   bool Busy() const { return fDepth > 0; }
+
+  // A backlog dispatched as one batch, for the life of the object.
+  class TBatch {
+   public:
+    explicit TBatch(TDispatchGuard& guard);
+    ~TBatch();
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+   private:
+    TDispatchGuard& fGuard;
+  };
+  std::function<void()> OnBatchBegin;
+  std::function<void()> OnBatchEnd;
 
   // Runs job at once when nothing runs and nothing older waits; otherwise it waits its turn.
   // A job that raises passes the failure on when it ran at once; a waiting one's failure is

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include "ConsoleFixture.h"
 #include "PtyPair.h"
 #include "TimerLines.h"
@@ -738,6 +740,40 @@ TEST_F(ConsoleTest, AFailingWriteRollsTheEventBackAndPutsTheQueuesBack) {
   FailWritesOf(QString());
   Finish("10:01:10.0000");
   EXPECT_EQ(Queues(), "start 12 13 14 15 | course | finish 11 | posted 16");
+}
+
+// A backlog of lines goes as one batch: its events are written in one transaction, each in a
+// savepoint of its own; one that fails is undone alone, and what they tell comes after the
+// commit.
+TEST_F(ConsoleTest, ABacklogIsWrittenInOneTransactionAndAFailureUndoesOnlyItsEvent) {
+  Load();
+  for (int i = 0; i < 6; ++i) Start(QStringLiteral("10:00:%1.0000").arg(i * 5, 2, 10, QLatin1Char('0')));
+  auto s = TSkiRacerStream::Instance(fPath);
+  // The fourth finish's log row cannot be written.
+  s->RaceDB().ExecScript(QStringLiteral(
+      "CREATE TRIGGER test_fail BEFORE INSERT ON TimingData FOR EACH ROW WHEN NEW.TimerEvent = 1 AND "
+      "abs(NEW.TimeOfDay - %1) < 0.000000001 BEGIN SELECT RAISE(ABORT, 'the disk is full'); END")
+                             .arg(StrToRunTime("10:01:15.0000"), 0, 'g', 17));
+  int commits = 0;
+  sqlite3_commit_hook(
+      s->RaceDB().Handle(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+  fPrompt.ClearLog();
+  fReports.fLines.clear();
+  for (int i = 0; i < 6; ++i)
+    fA->FilterIncoming(AlgeLine(" ", "0001", "C1", QStringLiteral("10:01:%1.0000").arg(i * 5, 2, 10, QLatin1Char('0'))),
+                       -1);
+  ASSERT_TRUE(WaitFor([&] { return Reports().size() == 6; }, 5000)) << Reports().join('\n').toStdString();
+  sqlite3_commit_hook(s->RaceDB().Handle(), nullptr, nullptr);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(Reports(), (QStringList{"10:01:00.0000 finish 16 1:00.00", "10:01:05.0000 finish 11 1:00.00",
+                                    "10:01:10.0000 finish 12 1:00.00",
+                                    "10:01:15.0000 finish - ignored: the disk is full",
+                                    "10:01:20.0000 finish 13 1:05.00", "10:01:25.0000 finish 14 1:05.00"}));
+  EXPECT_EQ(Queues(), "start | course 15 | finish 14 13 12 11 16 | posted");
+  EXPECT_EQ(Told(), QStringList{"the disk is full"});
+  EXPECT_EQ(Log().filter(" finish ").size(), 5);
+  EXPECT_EQ(Peer().mid(6), (QStringList{"TFINISH 16", "TFINISH 11", "TFINISH 12", "TFINISH 13", "TFINISH 14"}));
+  EXPECT_TRUE(C().CheckQueues().isEmpty()) << C().CheckQueues().join(' ').toStdString();
 }
 
 // --- one event at a time ------------------------------------------------------------------------
