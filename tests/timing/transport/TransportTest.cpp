@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -223,6 +224,35 @@ TEST_F(TransportTest, UnderOneGuardNothingRunsInsideAnotherAndEverythingRunsInOr
   bool ran = false;
   guard.Run([&] { ran = true; });
   EXPECT_TRUE(ran);
+}
+
+// A backlog goes as one batch, line after line, while its lines are the oldest waiting: a line of
+// the other timer that came in between has its turn first.
+TEST_F(TransportTest, ABacklogUnderAGuardGoesAsOneBatchInArrivalOrder) {
+  store.WriteString("Setup Dialog", "Timer B", "Alge Timy");
+  TDispatchGuard guard;
+  guard.OnBatchBegin = [&] { events.append("begin"); };
+  guard.OnBatchEnd = [&] { events.append("end"); };
+  TBaseSerial a(nullptr, nullptr, false);
+  TBaseSerial b(nullptr, nullptr, true);
+  guard.Attach(a);
+  guard.Attach(b);
+  a.Handlers.OnSerialFinish = [&](const QString& time, int) { events.append("A " + time); };
+  b.Handlers.OnSerialFinish = [&](const QString& time, int) { events.append("B " + time); };
+  for (int i = 0; i < 3; ++i) a.FilterIncoming(TimyLine(i), -1);
+  ASSERT_TRUE(WaitFor([&] { return events.size() == 5; }, 3000)) << events.join(", ").toStdString();
+  EXPECT_EQ(events, (QStringList{"begin", "A " + TimeOf(0), "A " + TimeOf(1), "A " + TimeOf(2), "end"}));
+
+  events.clear();
+  a.FilterIncoming(TimyLine(10), -1);
+  b.FilterIncoming(TimyLine(11), -1);
+  a.FilterIncoming(TimyLine(12), -1);
+  a.FilterIncoming(TimyLine(13), -1);
+  ASSERT_TRUE(WaitFor([&] { return events.filter(QRegularExpression("^[AB] ")).size() == 4; }, 3000))
+      << events.join(", ").toStdString();
+  EXPECT_EQ(events.filter(QRegularExpression("^[AB] ")),
+            (QStringList{"A " + TimeOf(10), "B " + TimeOf(11), "A " + TimeOf(12), "A " + TimeOf(13)}));
+  EXPECT_EQ(events.count("begin"), events.count("end"));
 }
 
 TEST_F(TransportTest, AFailingHandlerIsShownAndTheNextLineDispatched) {
