@@ -13,7 +13,12 @@ QString RaceTimeText(const TScoreRace& score, TDateTime t) {
   return RunTimeToStrDigits(t, RaceTypeTimeDigits(score.RaceType()));
 }
 
-// Appends s as a JSON string.
+QLatin1String JsonBool(bool b) {
+  return b ? QLatin1String("true") : QLatin1String("false");
+}
+
+}  // namespace
+
 void AppendJsonString(QString& out, const QString& s) {
   out += u'"';
   for (QChar c : s) {
@@ -42,12 +47,6 @@ void AppendJsonString(QString& out, const QString& s) {
   }
   out += u'"';
 }
-
-QLatin1String JsonBool(bool b) {
-  return b ? QLatin1String("true") : QLatin1String("false");
-}
-
-}  // namespace
 
 QString CurrencyJsonNumber(Currency value) {
   QString s = value.ToText(4);

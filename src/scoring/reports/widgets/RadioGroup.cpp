@@ -6,7 +6,11 @@
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(QWidget* parent)
-    : QGroupBox(parent), fButtons(new QButtonGroup(this)), fLayout(new QVBoxLayout(this)) {}
+    : QGroupBox(parent), fButtons(new QButtonGroup(this)), fLayout(new QVBoxLayout(this)) {
+  connect(fButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) emit ItemIndexChanged(id);
+  });
+}
 
 void TRadioGroup::SetItems(const QStringList& items) {
   if (items == Items()) return;

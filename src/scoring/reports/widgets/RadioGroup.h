@@ -20,6 +20,10 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   void SetItemIndex(int index);
 
+ signals:
+  // Another item was chosen, by the user or the program.
+  void ItemIndexChanged(int index);
+
  private:
   QButtonGroup* fButtons;
   QVBoxLayout* fLayout;
