@@ -63,7 +63,7 @@ TInstallReport InstallArchive(const QString& folder, const QString& archiveName,
 
   int error = 0;
   std::unique_ptr<zip_t, TZipCloser> zip(
-      zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+      zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
   if (!zip) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);
