@@ -1,10 +1,12 @@
 #include "app/cli/CliEvent.h"
 
 #include "app/cli/Cli.h"
+#include "app/logic/RacerGridRows.h"
 #include "common/Exception.h"
 #include "common/Format.h"
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDB.h"
+#include "eventdata/SkiRacerStream.h"
 #include "eventdata/TimeClass.h"
 
 namespace {
@@ -30,6 +32,33 @@ int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> r
   const int id = raceID.value_or(db.RaceID());
   if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
   return id;
+}
+
+TRacerRowTable ReadRacerGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run) {
+  const TSkiRaceInfoRecord& ri = info.friRaceInfo;
+  const int count = db.NumberOfRacers();
+  TRacerGridLoad load({ri.RaceLevel(), ri.riRaceType, run}, count);
+  for (int i = 1; i <= count; ++i) load.Add(db.GetRaceEntry(i));
+  load.FillRacePoints(info.friFValue);
+  TRacerRowTable table(ri.riRaceType);
+  for (auto& row : load.Rows()) table.AppendRow(std::move(row));
+  return table;
+}
+
+TRaceSwitch::TRaceSwitch(TSkiRacerStream& stream, int raceID) : fStream(stream), fRaceID(stream.RaceID()) {
+  if (raceID != fRaceID) fStream.SetRaceID(raceID);
+}
+
+TRaceSwitch::~TRaceSwitch() {
+  try {
+    if (fStream.RaceID() != fRaceID) fStream.SetRaceID(fRaceID);
+  } catch (const std::exception&) {
+    // The command's own failure is the one to report.
+  }
+}
+
+TCloseEventFiles::~TCloseEventFiles() {
+  TSkiRacerDB::ReleaseAllDBs();
 }
 
 TRaceDigitsScope::TRaceDigitsScope(TRaceType type) {

@@ -55,18 +55,6 @@ void LoadUsersRaceOrder() {
   LoadRaceClassOrder(store);
 }
 
-// The racer grid of the race (read with the start numbers of run) as a table.
-TRacerRowTable ReadGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run) {
-  const TSkiRaceInfoRecord& ri = info.friRaceInfo;
-  TRacerGridLoad load({ri.RaceLevel(), ri.riRaceType, run}, db.NumberOfRacers());
-  const int count = db.NumberOfRacers();
-  for (int i = 1; i <= count; ++i) load.Add(db.GetRaceEntry(i));
-  load.FillRacePoints(info.friFValue);
-  TRacerRowTable table(ri.riRaceType);
-  for (auto& row : load.Rows()) table.AppendRow(std::move(row));
-  return table;
-}
-
 // The confirmation of an operation that cannot be undone: YES typed on the terminal (any
 // case), or --yes.
 bool ConfirmTypedYes(TCliContext& ctx, const QString& question, bool yes) {
@@ -101,7 +89,7 @@ int CmdRacers(TCliContext& ctx) {
   const TRaceType type = info.friRaceInfo.riRaceType;
   const int runs = RaceTypeRuns(type);
   TRaceDigitsScope digits(type);
-  TRacerRowTable grid = ReadGrid(db, info, RaceStateRun(info.friRaceInfo.riRaceState));
+  TRacerRowTable grid = ReadRacerGrid(db, info, RaceStateRun(info.friRaceInfo.riRaceState));
 
   if (sort.key) {
     const std::vector<int> all = AllRows(grid.RowCount());
@@ -113,7 +101,7 @@ int CmdRacers(TCliContext& ctx) {
         break;
       case TRacerSortKey::Bibbo:
         // Ordered on the start numbers of run 1, listed with those of the run shown.
-        order = BibboOrder(ReadGrid(db, info, 1), info.friRaceInfo.riBibboSeed).order;
+        order = BibboOrder(ReadRacerGrid(db, info, 1), info.friRaceInfo.riBibboSeed).order;
         break;
       case TRacerSortKey::Random: {
         std::unique_ptr<TRandomSource> seeded;
@@ -147,26 +135,11 @@ int CmdMarkLosers(TCliContext& ctx) {
   std::vector<TLoserLine> plan;
   bool allowed = false, confirmed = false;
   {
-    // The event file is closed when the command ends, however it ends.
-    struct TCloseEvent {
-      ~TCloseEvent() { TSkiRacerDB::ReleaseAllDBs(); }
-    } close;
+    TCloseEventFiles close;
     TSkiRacerStream stream(path, fmOpenReadWrite);
     const int id = CheckedRace(stream.SkiRacerDB(), path, raceID, TMsg::CliOldFormat);
     // Another race is worked on for the length of the command; the file's current race stays.
-    const int current = stream.RaceID();
-    struct TRaceBack {
-      TSkiRacerStream& stream;
-      int raceID;
-      ~TRaceBack() {
-        try {
-          if (stream.RaceID() != raceID) stream.SetRaceID(raceID);
-        } catch (const std::exception&) {
-          // The command's own failure is the one to report.
-        }
-      }
-    } back{stream, current};
-    if (id != current) stream.SetRaceID(id);
+    TRaceSwitch race(stream, id);
     TRaceDigitsScope digits(stream.RaceType());
 
     allowed = MarkLosersAllowed(stream);
