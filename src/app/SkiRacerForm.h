@@ -70,6 +70,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();
+  void RaceAssign();
   void RaceAssignStart();
   void RaceMarkLosers();
   void EditMove();
@@ -193,6 +194,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   IEventAccess& Stream();
   // Loads fFileName again (after a command changed races).
   void Reload();
+  // Loads it again after a command rewrote the race, sorted by start number.
+  void ReloadInStartOrder();
   // Runs a command handler, showing what it raises.
   void RunCommand(const std::function<void()>& command);
   bool ConfirmExit();

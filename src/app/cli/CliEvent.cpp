@@ -1,13 +1,17 @@
 #include "app/cli/CliEvent.h"
 
+#include <QFileInfo>
+
 #include "app/cli/Cli.h"
 #include "app/logic/RacerGridRows.h"
+#include "app/settings/IniPersistenceServer.h"
 #include "common/Exception.h"
 #include "common/Format.h"
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDB.h"
 #include "eventdata/SkiRacerStream.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/startorder/ClassOrder.h"
 
 namespace {
 
@@ -55,6 +59,13 @@ TRaceSwitch::~TRaceSwitch() {
   } catch (const std::exception&) {
     // The command's own failure is the one to report.
   }
+}
+
+void LoadUsersRaceOrder() {
+  const QString settings = QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
+  if (!QFileInfo(settings).isFile()) return;
+  TIniPersistenceServer store(settings);
+  LoadRaceClassOrder(store);
 }
 
 TCloseEventFiles::~TCloseEventFiles() {

@@ -40,6 +40,9 @@ class TRaceSwitch {
   int fRaceID;
 };
 
+// The race order of the classes as the user set it in the program, when there are settings.
+void LoadUsersRaceOrder();
+
 // Every event file is closed when this goes, however the command ends.
 struct TCloseEventFiles {
   ~TCloseEventFiles();

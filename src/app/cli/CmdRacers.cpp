@@ -1,7 +1,5 @@
 #include "app/cli/CmdRacers.h"
 
-#include <QFileInfo>
-
 #include <memory>
 
 #include "app/cli/CliEvent.h"
@@ -9,7 +7,6 @@
 #include "app/logic/MarkLosers.h"
 #include "app/logic/RacerGridRows.h"
 #include "app/logic/RacerSort.h"
-#include "app/settings/IniPersistenceServer.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
 #include "eventdata/RaceTypes.h"
@@ -45,14 +42,6 @@ TSortChoice TakeSortChoice(QStringList& args) {
     throw ECliUsage{FormatMsg(TMsg::CliNoDirection, {*name})};
   if (c.seed && c.key != TRacerSortKey::Random) throw ECliUsage{MsgText(TMsg::CliSeedNeedsRandom)};
   return c;
-}
-
-// The race order of the classes as the user set it in the program, when there are settings.
-void LoadUsersRaceOrder() {
-  const QString settings = QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
-  if (!QFileInfo(settings).isFile()) return;
-  TIniPersistenceServer store(settings);
-  LoadRaceClassOrder(store);
 }
 
 // The confirmation of an operation that cannot be undone: YES typed on the terminal (any

@@ -228,6 +228,10 @@ int CmdStartOrder(TCliContext& ctx) {
                        TAnswer::Yes)
     return refused();
 
+  // Classes go in the order the user set in the program.
+  if ((choices.run == 1 && !stored.frScored && choices.sortByClass) ||
+      (choices.run == 2 && choices.runOrder == roReverseByClass))
+    LoadUsersRaceOrder();
   TRacerRowTable grid = ReadRacerGrid(*reader, info, choices.run);
   ToStartOrder(grid);
   TAssignTable list(grid);

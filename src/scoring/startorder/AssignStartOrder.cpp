@@ -244,19 +244,34 @@ void WriteAssignment(TSkiRacerStream& stream, const TAssignPlan& plan) {
 TAssignPlan AssignStartOrder(TSkiRacerStream& stream, IAssignList& list, const TAssignChoices& choices) {
   TAssignPlan plan = PlanAssignment(stream.SkiRacerDB(), list, choices);
   const bool bibsChange = plan.proceed && plan.newBibs;
-  // The race points column is off while the bibs change, and back on whatever happens.
-  struct TRacePointsOff {
-    IAssignList& list;
-    TSkiRacerStream& stream;
-    bool on;
-    ~TRacePointsOff() {
-      if (on) list.SetFValue(stream.FISRaceInfo().friFValue);
-    }
-  } off{list, stream, bibsChange};
   if (bibsChange) list.SetFValue(0);
-  WriteAssignment(stream, plan);
+  try {
+    WriteAssignment(stream, plan);
+  } catch (...) {
+    // Nothing was written: the list's bibs are the file's again.
+    if (bibsChange) {
+      try {
+        list.SetFValue(stream.FISRaceInfo().friFValue);
+      } catch (const std::exception&) {
+        // The failure of the write is the one to report.
+      }
+    }
+    throw;
+  }
   if (plan.proceed) list.CommitGridOrder(plan);
+  if (bibsChange) list.SetFValue(stream.FISRaceInfo().friFValue);
   return plan;
+}
+
+std::vector<TPlanRow> PlanRows(const TAssignPlan& plan) {
+  std::vector<TPlanRow> rows;
+  rows.reserve(plan.racers.size());
+  for (size_t i = 0; i < plan.racers.size(); ++i) {
+    const TAssignedRacer& a = plan.racers[i];
+    const bool marked = plan.run == 1 && a.snowSeed;
+    rows.push_back({a.row, QString::number(i + 1) + (marked ? QStringLiteral(" *") : QString()), a.newBib});
+  }
+  return rows;
 }
 
 std::vector<int> TAssignTable::RandomizeRows(std::vector<int> positions) {
@@ -268,15 +283,13 @@ std::vector<int> TAssignTable::ApplySecondRunOrder(TSkiRacerDB& db, TRunOrder or
 }
 
 void TAssignTable::CommitGridOrder(const TAssignPlan& plan) {
+  const std::vector<TPlanRow> shown = PlanRows(plan);
   std::vector<int> order;
-  order.reserve(plan.racers.size());
-  for (const TAssignedRacer& a : plan.racers) order.push_back(a.row);
+  order.reserve(shown.size());
+  for (const TPlanRow& r : shown) order.push_back(r.row);
   fTable.Reorder(order);
-  for (size_t i = 0; i < plan.racers.size(); ++i) {
-    const TAssignedRacer& a = plan.racers[i];
-    const int row = static_cast<int>(i);
-    const bool marked = plan.run == 1 && a.snowSeed;
-    fTable.SetCell(RacerCol::StartNum, row, QString::number(i + 1) + (marked ? QStringLiteral(" *") : QString()));
-    fTable.SetCell(RacerCol::Bib, row, a.newBib);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    fTable.SetCell(RacerCol::StartNum, static_cast<int>(i), shown[i].startNumber);
+    fTable.SetCell(RacerCol::Bib, static_cast<int>(i), shown[i].bib);
   }
 }

@@ -94,6 +94,15 @@ struct TAssignPlan {
   bool snowSeedsSet = false;
 };
 
+// What a list shows once a plan is written: row i is the row plan.racers[i].row was, with its
+// start number (" *" after it for a snow seed in run 1) and its bib.
+struct TPlanRow {
+  int row;
+  QString startNumber;
+  QString bib;
+};
+std::vector<TPlanRow> PlanRows(const TAssignPlan& plan);
+
 // The racer list the assignment works on: the main window's grid, or the command line's table.
 // Its four operations are those the main window offers its commands.
 class IAssignList {
@@ -124,8 +133,9 @@ TAssignPlan PlanAssignment(TSkiRacerDB& db, IAssignList& list, const TAssignChoi
 // racers of the plan.
 void WriteAssignment(TSkiRacerStream& stream, const TAssignPlan& plan);
 
-// The command once confirmed: plan, write (race points off meanwhile when bibs change), then
-// the list shows the new order. Returns the plan.
+// The command once confirmed: plan, write, then the list shows the new order. When bibs change
+// the race points column is off from before the write until the list shows the new bibs.
+// Returns the plan.
 TAssignPlan AssignStartOrder(TSkiRacerStream& stream, IAssignList& list, const TAssignChoices& choices);
 
 // A plain table as the list (the command line, the tests): draws from the program's source,

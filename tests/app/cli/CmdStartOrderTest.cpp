@@ -208,6 +208,7 @@ TEST_F(CmdStartOrderTest, OptionsAreCheckedAsTheDialogChecksItsFields) {
       {scored, {"--run", "1", "--snow-seed", "100"}, "Snow Seed must contain an\ninteger between 0 and 99."},
       {scored, {"--run", "1", "--top-seed", "100"}, "Top Seed must contain an\ninteger between 1 and 99."},
       {scored, {"--run", "2", "--bibbo", "0"}, "Bibbo must contain an\ninteger between 1 and 99."},
+      {scored, {"--run", "2", "--bibbo", "100"}, "Bibbo must contain an\ninteger between 1 and 99."},
       {scored, {"--run", "2", "--qualifiers", "3"}, "--qualifiers is for a FIS race"},
       {unscored, {"--run", "2", "--order", "bibbo"}, "a race that is not scored has no Bibbo order"},
       {scored, {"--run", "2", "--order", "sideways"}, "unknown second-run order \"sideways\""},

@@ -113,12 +113,7 @@ class AssignTest : public TDbFixtureBase, public ::testing::Test {
       for (const QVariant& v : row) cells << v.toString();
     return cells;
   }
-  QStringList Told(TMsgType type) const {
-    QStringList out;
-    for (const auto& e : fPrompt.Log())
-      if (e.type == type) out << e.text;
-    return out;
-  }
+  QStringList Told(TMsgType type) const { return fPrompt.Told(type); }
   int fFiles = 0;
 
  private:
@@ -261,7 +256,9 @@ TEST_F(AssignTest, TheTopSeedDrawIsEvenAndMovesNoOtherRacer) {
     const TAssignPlan plan = PlanAssignment(stream.SkiRacerDB(), list, c);
     for (int place = 0; place < kN; ++place) {
       const int bib = plan.racers[static_cast<size_t>(place)].bib.toInt();
-      if (place >= kTop) ASSERT_EQ(bib, place + 1);
+      if (place >= kTop) {
+        ASSERT_EQ(bib, place + 1);
+      }
       ++seen[{bib, place}];
     }
   }
@@ -373,12 +370,23 @@ TEST_F(AssignTest, BibsPastTheLastOneLeaveTheFileAsItWas) {
 }
 
 TEST_F(AssignTest, BibsAreSwappedWithoutAClash) {
-  const QString path = File(rsLoadRun1, Pointed(3, {}));
+  const QString path = File(rsLoadRun1, Pointed(3, {}), [](TFISRaceInfoRecord& info) { info.friFValue = 1010; });
+  // Race points go off before the bibs change and come back once the list shows the new bibs
+  // (the window reads every racer by the bib its row shows).
+  struct TList : TAssignTable {
+    using TAssignTable::TAssignTable;
+    void SetFValue(int fValue) override { seen << QStringLiteral("%1:%2").arg(fValue).arg(Rows().Cell(1, 0)); }
+    QStringList seen;
+  };
+  TSkiRacerStream stream(path, fmOpenReadWrite);
+  TRacerRowTable table = Rows(stream.SkiRacerDB(), 1);
+  table.Reorder({1, 0, 2});  // shown 2, 1, 3
+  TList list(table);
   TAssignChoices c;
   c.assignBibs = true;
   c.firstBib = 1;
-  Assign(path, c, 1, {"2", "1", "3"});
-  TSkiRacerStream stream(path, fmOpenReadWrite);
+  AssignStartOrder(stream, list, c);
+  EXPECT_EQ(list.seen, (QStringList{"0:2", "1010:1"}));
   EXPECT_EQ(stream.GetSkiRacer("1").GetName(), "RACER, Bib 2");
   EXPECT_EQ(stream.GetSkiRacer("2").GetName(), "RACER, Bib 1");
   EXPECT_EQ(stream.GetSkiRacer("3").GetName(), "RACER, Bib 3");
@@ -507,10 +515,17 @@ TEST_F(AssignTest, TheFourSecondRunOrders) {
     EXPECT_EQ(Order(path, 1), "11 12 13 14 15 16 17 18");  // run 1 as it was
   }
   // The run-2 order comes from the stored run-1 numbers, not from what the list shows.
-  const QString path = File(rsLoadRun2, RunOneDone(), kScored);
+  const QString path = File(rsLoadRun2, RunOneDone(), [](TFISRaceInfoRecord& info) {
+    info.friRaceInfo.riScored = true;
+    info.friRaceInfo.riRunOrder = roReverseByClass;
+  });
   TSkiRacerStream stream(path, fmOpenReadWrite);
   TRacerRowTable shown = Rows(stream.SkiRacerDB(), 2);  // "St #" empty in run 2
   EXPECT_EQ(SecondRunOrder(stream.SkiRacerDB(), shown, roReverse, 30), (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0}));
+  // As the race goes to the load state of run 2: its own order, written as run 2's.
+  ApplySecondRunOrder(stream, shown);  // stored: reverse by class
+  EXPECT_EQ(Order(path, 2), "14 13 12 11 18 17 16 15");
+  EXPECT_FALSE(stream.InTransaction());
 }
 
 TEST_F(AssignTest, NonQualifiersGoByTheirRunOnePlace) {

@@ -1,6 +1,7 @@
 #pragma once
-// A titled group of radio buttons whose chosen item is one number (-1: none), as the report
-// options use them: the items change with the report.
+// A titled group of radio buttons whose chosen item is one number (-1: none), as the dialogs
+// use them: the items may change while the dialog is open (the report options, the second-run
+// order).
 
 #include <QGroupBox>
 #include <QStringList>
@@ -19,6 +20,10 @@ class TRadioGroup : public QGroupBox {
   QStringList Items() const;
   int ItemIndex() const;
   void SetItemIndex(int index);
+
+ signals:
+  // Another item was chosen, by the user or by SetItemIndex.
+  void itemIndexChanged(int index);
 
  private:
   QButtonGroup* fButtons;

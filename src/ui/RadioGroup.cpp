@@ -1,4 +1,4 @@
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -6,7 +6,11 @@
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(QWidget* parent)
-    : QGroupBox(parent), fButtons(new QButtonGroup(this)), fLayout(new QVBoxLayout(this)) {}
+    : QGroupBox(parent), fButtons(new QButtonGroup(this)), fLayout(new QVBoxLayout(this)) {
+  connect(fButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) emit itemIndexChanged(id);
+  });
+}
 
 void TRadioGroup::SetItems(const QStringList& items) {
   if (items == Items()) return;
