@@ -150,15 +150,19 @@ void TSkiRacerDB::MapBibs() {
   fBibMapRows.clear();
   fBibMapIndex.clear();
 
-  std::vector<int> renumbered;
+  const bool listWasCurrent = ListIsCurrent();
+  std::vector<TBibMapRow> rows;
   {
     TWriteScope scope(*this);
-    ExecCached(*fConn, QStringLiteral("UPDATE RaceData SET Bib = NULL WHERE RaceID = ? AND Deleted = 0"), fRaceID);
     ReadBibMapRows();
-    const std::vector<TBibMapRow> rows = std::move(fBibMapRows);
+    rows = std::move(fBibMapRows);
     fBibMapRows.clear();
+    // Every racer of the race gets a new bib, and no two the same one (checked in the order of
+    // the rows: the first racer without one, or the first one taken twice, is named). So every
+    // bib can be written in place, even one another racer had before.
+    QSet<QString> taken;
+    taken.reserve(static_cast<qsizetype>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-      // A racer left without a new bib would end up with none: refused.
       if (i >= map.size() || map[i].isEmpty()) {
         QString oldBib;
         for (const TBibMapRow& b : before) {
@@ -166,25 +170,33 @@ void TSkiRacerDB::MapBibs() {
         }
         throw ESkiRaceDB(TMsg::DbBibMapUnmapped, {oldBib});
       }
-      const TDbValue bib = BibValue(map[i]);
-      TCachedStatement dup(*fConn, QStringLiteral("SELECT Bib FROM RaceData WHERE RaceID = ? AND RacerID <> ? AND "
-                                                  "Bib IS NOT NULL AND Bib = ? AND Deleted = 0"));
-      dup->BindAll(fRaceID, rows[i].racerID);
-      BindValue(*dup, 3, bib);
-      if (dup->Step()) throw ESkiRaceDB(TMsg::DbBibMapDuplicateNew, {map[i]});
-      TCachedStatement set(*fConn, QStringLiteral("UPDATE RaceData SET Bib = ? WHERE RacerPtsID = ?"));
-      BindValue(*set, 1, bib);
+      const QString key = NormalizedBib(map[i]);
+      if (taken.contains(key)) throw ESkiRaceDB(TMsg::DbBibMapDuplicateNew, {map[i]});
+      taken.insert(key);
+    }
+    TCachedStatement set(*fConn, QStringLiteral("UPDATE RaceData SET Bib = ? WHERE RacerPtsID = ?"));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (NormalizedBib(map[i]) == NormalizedBib(rows[i].bib)) continue;
+      BindValue(*set, 1, BibValue(map[i]));
       set->Bind(2, static_cast<long long>(rows[i].racerPtsID));
       set->Execute();
-      renumbered.push_back(rows[i].racerID);
+      set->Reset();
     }
-    fRacerCnt = -1;
-    NoteChange(false);
     scope.Commit();
   }
-  for (const int racerID : renumbered) {
-    const TSkiRacerRecord racer = GetRacerID(racerID);
-    PostRacer(racer, racerID, rcUpdated);
+  // The racer list takes the new bibs (it is read again when it was not current).
+  fRacerCnt = -1;
+  if (listWasCurrent) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int e = EntryIndexOfRacerID(rows[i].racerID);
+      if (e >= 0) fRacerView[static_cast<size_t>(e)].racer.SetBib(NormalizedBib(map[i]));
+    }
+    IndexRacerList();
+  }
+  NoteChange(listWasCurrent);
+  for (const TBibMapRow& row : rows) {
+    const TSkiRacerRecord racer = GetRacerID(row.racerID);
+    PostRacer(racer, row.racerID, rcUpdated);
   }
 }
 

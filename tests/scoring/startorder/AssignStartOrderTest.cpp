@@ -630,7 +630,7 @@ TEST_F(AssignTest, AFailureHalfwayLeavesTheRaceAsItWas) {
   const TCase cases[] = {
       {"a start number", 1, "BEFORE UPDATE OF StartNum ON RunData WHEN NEW.StartNum = 5"},
       {"a snow seed", 1, "BEFORE UPDATE OF SnowSeed ON RaceData WHEN NEW.SnowSeed = 1"},
-      {"a bib", 1, "BEFORE UPDATE OF Bib ON RaceData WHEN NEW.Bib = 7"},
+      {"a bib", 1, "BEFORE UPDATE OF Bib ON RaceData WHEN NEW.Bib = 12"},  // a bib nobody had
       {"a run-2 state", 2, "BEFORE UPDATE OF RacerState ON RunData WHEN NEW.RacerState = 6"},
   };
   for (const TCase& t : cases) {
