@@ -9,7 +9,6 @@
 #include "common/Format.h"
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDB.h"
-#include "eventdata/SkiRacerStream.h"
 #include "eventdata/TimeClass.h"
 #include "scoring/startorder/ClassOrder.h"
 
@@ -47,18 +46,6 @@ TRacerRowTable ReadRacerGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, in
   TRacerRowTable table(ri.riRaceType);
   for (auto& row : load.Rows()) table.AppendRow(std::move(row));
   return table;
-}
-
-TRaceSwitch::TRaceSwitch(TSkiRacerStream& stream, int raceID) : fStream(stream), fRaceID(stream.RaceID()) {
-  if (raceID != fRaceID) fStream.SetRaceID(raceID);
-}
-
-TRaceSwitch::~TRaceSwitch() {
-  try {
-    if (fStream.RaceID() != fRaceID) fStream.SetRaceID(fRaceID);
-  } catch (const std::exception&) {
-    // The command's own failure is the one to report.
-  }
 }
 
 void LoadUsersRaceOrder() {

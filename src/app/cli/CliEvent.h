@@ -6,15 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 #include "common/Messages.h"
 #include "eventdata/Enums.h"
-
 #include "scoring/RacerRows.h"
 
 class TSkiRacerDB;
-class TSkiRacerStream;
 struct TFISRaceInfoRecord;
 
 // "--race ID": a race number (a usage error otherwise); nothing without the option.
@@ -25,20 +24,6 @@ int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> r
 
 // The racer grid of the race (info read for it) with the start numbers of run, as a table.
 TRacerRowTable ReadRacerGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run);
-
-// The race made the stream's current race for the length of a command; the file's current race
-// is put back afterwards (before the stream records it on closing).
-class TRaceSwitch {
- public:
-  TRaceSwitch(TSkiRacerStream& stream, int raceID);
-  ~TRaceSwitch();
-  TRaceSwitch(const TRaceSwitch&) = delete;
-  TRaceSwitch& operator=(const TRaceSwitch&) = delete;
-
- private:
-  TSkiRacerStream& fStream;
-  int fRaceID;
-};
 
 // The race order of the classes as the user set it in the program, when there are settings.
 void LoadUsersRaceOrder();
@@ -56,4 +41,25 @@ class TRaceDigitsScope {
   ~TRaceDigitsScope();
   TRaceDigitsScope(const TRaceDigitsScope&) = delete;
   TRaceDigitsScope& operator=(const TRaceDigitsScope&) = delete;
+};
+
+// Another race is worked on for the length of a command; the file's current race is set back
+// when the command ends, however it ends. The command's own outcome is the one reported, so a
+// failure to set it back is not.
+template <class TEvent>
+class TKeepCurrentRace {
+ public:
+  explicit TKeepCurrentRace(TEvent& event) : fEvent(event), fRaceID(event.RaceID()) {}
+  ~TKeepCurrentRace() {
+    try {
+      if (fEvent.RaceID() != fRaceID) fEvent.SetRaceID(fRaceID);
+    } catch (const std::exception&) {
+    }
+  }
+  TKeepCurrentRace(const TKeepCurrentRace&) = delete;
+  TKeepCurrentRace& operator=(const TKeepCurrentRace&) = delete;
+
+ private:
+  TEvent& fEvent;
+  int fRaceID;
 };

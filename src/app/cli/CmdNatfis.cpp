@@ -58,20 +58,8 @@ int CmdNatfis(TCliContext& ctx) {
     return 1;
   }
   TSkiRacerDB db(path, dmOpenReadWrite);
-  const int current = db.RaceID();
+  const TKeepCurrentRace back(db);
   UseRace(db, path, raceID);
-  // The file's current race stays what it was.
-  struct TBackToCurrent {
-    TSkiRacerDB& db;
-    int raceID;
-    ~TBackToCurrent() {
-      try {
-        if (db.RaceID() != raceID) db.SetRaceID(raceID);
-      } catch (const std::exception&) {
-        // The import's own outcome is what is reported.
-      }
-    }
-  } back{db, current};
   StoreNatFISImport(db, read);
   return 0;
 }

@@ -127,8 +127,8 @@ int CmdMarkLosers(TCliContext& ctx) {
     TCloseEventFiles close;
     TSkiRacerStream stream(path, fmOpenReadWrite);
     const int id = CheckedRace(stream.SkiRacerDB(), path, raceID, TMsg::CliOldFormat);
-    // Another race is worked on for the length of the command; the file's current race stays.
-    TRaceSwitch race(stream, id);
+    const TKeepCurrentRace back(stream);
+    if (id != stream.RaceID()) stream.SetRaceID(id);
     TRaceDigitsScope digits(stream.RaceType());
 
     allowed = MarkLosersAllowed(stream);

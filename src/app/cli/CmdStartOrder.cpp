@@ -241,7 +241,8 @@ int CmdStartOrder(TCliContext& ctx) {
 
   if (!o.dryRun) {
     TSkiRacerStream stream(path, fmOpenReadWrite);
-    TRaceSwitch race(stream, raceID);
+    const TKeepCurrentRace back(stream);
+    if (raceID != stream.RaceID()) stream.SetRaceID(raceID);
     WriteAssignment(stream, plan);
   }
   if (o.json)
