@@ -243,6 +243,17 @@ TEST_F(CmdStartOrderTest, TheRacersAreTakenInTheRunsCurrentStartOrder) {
   QStringList bibs;
   for (const QString& line : Lines(r).mid(1)) bibs << line.split(u'\t')[1];
   EXPECT_EQ(bibs.join(u' '), "18 17 16 15 14 13 12 11");
-  // A race the file does not have is refused.
+  // A race the file does not have is refused; another race is assigned with the file's
+  // current race left as it was.
   EXPECT_EQ(Cli({"startorder", path, "--run", "1", "--race", "2", "--yes"}).rc, 1);
+  {
+    TSkiRacerDB db(path, dmOpenReadWrite);
+    db.AddRace();
+  }
+  TSkiRacerDB::ReleaseAllDBs();
+  const TRun other = Cli({"startorder", path, "--run", "1", "--race", "2", "--yes"});
+  ASSERT_EQ(other.rc, 0) << other.err.toStdString();
+  EXPECT_EQ(Lines(other), QStringList{"race 2 run 1 seed " + Lines(other).value(0).section(u' ', 5)});
+  TSkiRacerDB db(path, dmOpenReadWrite, TConnectionScope::Reader);
+  EXPECT_EQ(db.RaceID(), 1);
 }
