@@ -56,29 +56,8 @@ void BM_ResultsCommand(benchmark::State& state) {
     o.flush();
     const TClock::time_point t1 = TClock::now();
     sqlite3_bind_int(st, 1, 1);
-    int rows = 0;
-    int64_t sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      ++rows;
-      for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER:
-            sum += sqlite3_column_int64(st, c);
-            break;
-          case SQLITE_FLOAT:
-            sum += static_cast<int64_t>(sqlite3_column_double(st, c));
-            break;
-          case SQLITE_TEXT:
-            sum += sqlite3_column_bytes(st, c);
-            break;
-          default:
-            break;
-        }
-      }
-    }
-    sqlite3_reset(st);
+    const int rows = ReadEveryColumn(st).rows;
     const TClock::time_point t2 = TClock::now();
-    benchmark::DoNotOptimize(sum);
     if (rc != 0) state.SkipWithError("results failed");
     if (rows < racers) state.SkipWithError("rows missing");
     ours += t1 - t0;
@@ -86,8 +65,7 @@ void BM_ResultsCommand(benchmark::State& state) {
     state.SetIterationTime(Seconds(t1 - t0));
   }
   sqlite3_finalize(st);
-  state.counters["bare_ms"] = Seconds(floor) / static_cast<double>(state.iterations()) * 1e3;
-  state.counters["ratio"] = Seconds(ours) / Seconds(floor);
+  ReportPairedTiming(state, ours, floor);
 }
 BENCHMARK(BM_ResultsCommand)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -146,6 +146,8 @@ void TSkiRacerForm::CreateActions() {
        QKeySequence(), &TSkiRacerForm::RaceMarkLosers},
       {TMainAction::EditMove, TMsg::MwEditMove, TMsg::MwEditMoveHint, std::nullopt, QKeySequence(),
        &TSkiRacerForm::EditMove},
+      {TMainAction::EditRacerEET, TMsg::EETMenuRacerEET, std::nullopt, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::EditRacerEET},
       {TMainAction::EditDeleteRacer, TMsg::MwEditDeleteRacer, TMsg::MwEditDeleteRacerHint,
        TAppIcon::RacerDelete, QKeySequence(), &TSkiRacerForm::EditDeleteRacer},
       {TMainAction::EditPurgeRacers, TMsg::MwEditPurgeRacers, std::nullopt, std::nullopt, QKeySequence(),
@@ -186,6 +188,7 @@ void TSkiRacerForm::CreateMenus() {
 
   QMenu* edit = menuBar()->addMenu(MsgText(TMsg::MwMenuEdit));
   edit->addAction(Action(TMainAction::EditMove));
+  edit->addAction(Action(TMainAction::EditRacerEET));
   edit->addSeparator();
   edit->addAction(Action(TMainAction::EditDeleteRacer));
   edit->addAction(Action(TMainAction::EditPurgeRacers));

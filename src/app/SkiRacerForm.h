@@ -76,6 +76,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void EditMove();
   void EditDeleteRacer();
   void EditPurgeRacers();
+  // "Racer EET": the EET creator for the first selected racer.
+  void EditRacerEET();
   // The Sort menu: a column in a direction (the selected rows alone when several are selected),
   // and the orders of their own.
   void SortMenuColumn(TRacerSortKey key, TSortDirection direction);

@@ -73,6 +73,14 @@ class TFileEventDB {
 // Times of day of logged impulses, in ascending order where asked for.
 using TTimeDataArray = std::vector<TDateTime>;
 
+// One logged impulse and whose it is: bib is the racer's bib in the race, empty when the
+// impulse has no racer or its racer is no live entry of the race.
+struct TLoggedImpulse {
+  TDateTime tod = NoTime;
+  int racerID = -1;
+  QString bib;
+};
+
 // An impulse of timer "A" matches a time closer than 1 ms, one of timer "B" closer than 0.2 s.
 constexpr TDateTime kTimerAMargin = 1.0 / 86'400'000.0;
 constexpr TDateTime kTimerBMargin = 0.2 / 86'400.0;
@@ -241,6 +249,9 @@ class TSkiRacerDB : public TFileEventDB {
   // RacerID of the non-deleted racer with the bib; ESkiRaceDB when there is none.
   int SkiRacerIndex(const QString& bib);
   bool SkiRacerExists(const QString& bib);
+  // The non-deleted racer with the bib, nullopt when there is none. Without a loaded racer list
+  // only that racer is read: a command that needs one racer of a large race loads no others.
+  std::optional<TSkiRacerRecord> FindLiveRacer(const QString& bib);
   // Whether the racer is entered in the current race.
   bool RacerInRace(int racerID);
   // RacerID of the racer at entry 1..NumberOfRacers.
@@ -315,6 +326,10 @@ class TSkiRacerDB : public TFileEventDB {
   void GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, TTimeDataArray& finishes);
   // Timer "A" start and finish impulses of the run that belong to no racer.
   void GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes);
+  // The impulses of timer A and of timer B of one event of the run with their racers, each
+  // ascending: one read of the log for a command that walks it (the EET worksheet). 3.00 on.
+  void GetLoggedImpulses(int run, TTimerDataEvent event, std::vector<TLoggedImpulse>& timerA,
+                         std::vector<TLoggedImpulse>& timerB);
 
   // ---- forerunners: slots FirstForerunnerIndex..LastForerunnerIndex of the current run
 
@@ -416,6 +431,8 @@ class TSkiRacerDB : public TFileEventDB {
   int EntryIndexOfBib(const QString& bib, bool liveOnly);
   int EntryIndexOfRacerID(int racerID);
   TSkiRacerRecord ReturnEntry(const TRacerEntry& entry);
+  // The entry of the RacerView row the statement stands on.
+  static TRacerEntry ViewRowEntry(TSqliteStatement& st);
   // Notes a change made through this object's connection; keepList: the racer list was
   // brought up to date with it.
   void NoteChange(bool keepList);

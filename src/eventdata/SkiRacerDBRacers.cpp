@@ -184,6 +184,16 @@ void TSkiRacerDB::EnsureIndexed() {
   if (!fIndexed) IndexRacerList();
 }
 
+TSkiRacerDB::TRacerEntry TSkiRacerDB::ViewRowEntry(TSqliteStatement& st) {
+  TRacerRow row;
+  TRacerViewReader(st).Read(st, row);
+  TRacerEntry e;
+  e.racerID = row.racerID;
+  e.racer = row.racer;
+  JoinRunTimes(row, e.racer, e.runTime);
+  return e;
+}
+
 // Brings one racer's entry in line with the file after a write through this object.
 void TSkiRacerDB::RefreshEntry(int racerID) {
   TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RacerView WHERE RaceID = ? AND RacerID = ?"));
@@ -197,12 +207,7 @@ void TSkiRacerDB::RefreshEntry(int racerID) {
     }
     return;
   }
-  TRacerRow row;
-  TRacerViewReader(*st).Read(*st, row);
-  TRacerEntry e;
-  e.racerID = row.racerID;
-  e.racer = row.racer;
-  JoinRunTimes(row, e.racer, e.runTime);
+  const TRacerEntry e = ViewRowEntry(*st);
   const auto liveBib = [](const TRacerEntry& entry) {
     return entry.racer.srIsDeleted ? QString() : NormalizedBib(entry.racer.GetBib());
   };
@@ -313,6 +318,22 @@ bool TSkiRacerDB::SkiRacerExists(const QString& bib) {
   const QString key = NormalizedBib(bib);
   if (fCache && !ListIsCurrent()) return fCache->contains(key);
   return EntryIndexOfBib(key, true) >= 0;
+}
+
+std::optional<TSkiRacerRecord> TSkiRacerDB::FindLiveRacer(const QString& bib) {
+  const QString key = NormalizedBib(bib);
+  if (key.isEmpty()) return std::nullopt;
+  if (ListIsCurrent()) {
+    const int i = EntryIndexOfBib(key, true);
+    if (i < 0) return std::nullopt;
+    return ReturnEntry(fRacerView[static_cast<size_t>(i)]);
+  }
+  TCachedStatement st(*fConn, QStringLiteral("SELECT * FROM RacerView WHERE RaceID = ? AND Bib = ? AND "
+                                             "Deleted = 0 LIMIT 1"));
+  st->Bind(1, fRaceID);
+  BindValue(*st, 2, BibValue(key));
+  if (!st->Step()) return std::nullopt;
+  return ReturnEntry(ViewRowEntry(*st));
 }
 
 bool TSkiRacerDB::RacerInRace(int racerID) {

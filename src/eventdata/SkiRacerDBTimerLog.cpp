@@ -1,4 +1,7 @@
 // The event database: the log of timer impulses (TimingData).
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -65,11 +68,12 @@ void TSkiRacerDB::LogOneImpulse(const TTimerDataRecord& data) {
     // Any value below 1 is "no racer", 0 included.
     ExecCached(*fConn, kSetImpulseRacer, RacerValue(data.tdrRacerID), *row);
   } else if (timer.size() == 1) {
-    ExecCached(*fConn,
-               QStringLiteral("INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               data.tdrRaceID, data.tdrRunNumber, timer, static_cast<int>(data.tdrTimerEvent),
-               data.tdrTimeOfDay, RacerValue(data.tdrRacerID));
+    ExecCached(
+        *fConn,
+        QStringLiteral("INSERT INTO TimingData (RaceID, RunNumber, Timer, TimerEvent, TimeOfDay, RacerID) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        data.tdrRaceID, data.tdrRunNumber, timer, static_cast<int>(data.tdrTimerEvent), data.tdrTimeOfDay,
+        RacerValue(data.tdrRacerID));
   }
   if (scope.OwnsTransaction() && !InTransaction()) throw ESkiRaceDB(TMsg::DbNoTransactionLogTimer);
   scope.Commit();
@@ -92,10 +96,12 @@ void TSkiRacerDB::SyncRacerImpulses(const TTimerDataRecord& data) {
   };
   std::vector<TRow> rows;
   {
-    TCachedStatement st(*fConn, QStringLiteral("SELECT TimingID, RunNumber, TimerEvent, TimeOfDay FROM TimingData "
-                                               "WHERE RaceID = ? AND RacerID = ? AND Timer = ?"));
+    TCachedStatement st(*fConn,
+                        QStringLiteral("SELECT TimingID, RunNumber, TimerEvent, TimeOfDay FROM TimingData "
+                                       "WHERE RaceID = ? AND RacerID = ? AND Timer = ?"));
     st->BindAll(raceID, racerID, kTimerA);
-    while (st->Step()) rows.push_back({st->ColumnInt64(0), st->ColumnInt(1), st->ColumnInt(2), st->ColumnDouble(3)});
+    while (st->Step())
+      rows.push_back({st->ColumnInt64(0), st->ColumnInt(1), st->ColumnInt(2), st->ColumnDouble(3)});
   }
   for (const TRow& r : rows) {
     if (r.run < 1 || r.run > kRunCount || r.event < tdeStart || r.event > tdeSplit5) continue;
@@ -147,8 +153,9 @@ std::unique_ptr<TRunTime> TSkiRacerDB::GetTimerData(const QString& bib, bool tim
   for (int run = 1; run <= kRunCount; ++run) t.Init(run, TRacerState::DNS, NoTime, NoTime, NoTime);
   // A time out of order is reported by raising, not by asking the operator.
   t.SetNegativeRunReport(TNegativeRunReport::Raise);
-  TCachedStatement st(*fConn, QStringLiteral("SELECT RunNumber, TimerEvent, TimeOfDay FROM TimingData "
-                                             "WHERE RaceID = ? AND RacerID = ? AND Timer = ? ORDER BY TimeOfDay"));
+  TCachedStatement st(*fConn,
+                      QStringLiteral("SELECT RunNumber, TimerEvent, TimeOfDay FROM TimingData "
+                                     "WHERE RaceID = ? AND RacerID = ? AND Timer = ? ORDER BY TimeOfDay"));
   st->BindAll(fRaceID, racerID, timerB ? kTimerB : kTimerA);
   while (st->Step()) {
     const int run = st->ColumnInt(0);
@@ -166,7 +173,8 @@ std::unique_ptr<TRunTime> TSkiRacerDB::GetTimerData(const QString& bib, bool tim
         // A split is taken while the racer is on course (or already timed); it never makes
         // the run timed by itself.
         const TRacerState s = t.GetRacerState(run);
-        if (s != TRacerState::OnCourse && s != TRacerState::Timed) t.SetRacerState(run, TRacerState::OnCourse);
+        if (s != TRacerState::OnCourse && s != TRacerState::Timed)
+          t.SetRacerState(run, TRacerState::OnCourse);
         if (tod > 0 && tod < 600.0 / 86400.0) t.SetIsNetSplit(run, true);
         t.SetRacerSplit(run, event - tdeSplit1 + 1, text);
       }
@@ -185,10 +193,12 @@ void TSkiRacerDB::ReadTimes(int run, const QString& timer, TTimerDataEvent event
                             TTimeDataArray& out) {
   out.clear();
   const QString sql = unassignedOnly
-                          ? QStringLiteral("SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
-                                           "AND Timer = ? AND TimerEvent = ? AND RacerID IS NULL ORDER BY TimeOfDay")
-                          : QStringLiteral("SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
-                                           "AND Timer = ? AND TimerEvent = ? ORDER BY TimeOfDay");
+                          ? QStringLiteral(
+                                "SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
+                                "AND Timer = ? AND TimerEvent = ? AND RacerID IS NULL ORDER BY TimeOfDay")
+                          : QStringLiteral(
+                                "SELECT TimeOfDay FROM TimingData WHERE RaceID = ? AND RunNumber = ? "
+                                "AND Timer = ? AND TimerEvent = ? ORDER BY TimeOfDay");
   TCachedStatement st(*fConn, sql);
   st->BindAll(fRaceID, run, timer, static_cast<int>(event));
   while (st->Step()) out.push_back(st->ColumnDouble(0));
@@ -198,6 +208,41 @@ void TSkiRacerDB::GetLoggedTimes(int run, bool timerB, TTimeDataArray& starts, T
   const QString& timer = timerB ? kTimerB : kTimerA;
   ReadTimes(run, timer, tdeStart, false, starts);
   ReadTimes(run, timer, tdeFinish, false, finishes);
+}
+
+void TSkiRacerDB::GetLoggedImpulses(int run, TTimerDataEvent event, std::vector<TLoggedImpulse>& timerA,
+                                    std::vector<TLoggedImpulse>& timerB) {
+  timerA.clear();
+  timerB.clear();
+  if (fSkiFileVersion < sfv3s00 || event > tdeSplit5) return;
+  {
+    TCachedStatement st(*fConn, QStringLiteral("SELECT Timer = 'B', TimeOfDay, RacerID FROM TimingData "
+                                               "WHERE RaceID = ? AND RunNumber = ? AND Timer IN ('A', 'B') "
+                                               "AND TimerEvent = ?"));
+    st->BindAll(fRaceID, run, static_cast<int>(event));
+    while (st->Step()) {
+      TLoggedImpulse& i = (st->ColumnInt(0) ? timerB : timerA).emplace_back();
+      i.tod = st->ColumnDouble(1);
+      const std::optional<int64_t> racer = st->ColumnOptInt64(2);
+      if (racer && *racer > 0) i.racerID = static_cast<int>(*racer);
+    }
+  }
+  // The bibs of the race's live entries in one pass over the race: cheaper than a look-up per
+  // impulse.
+  QHash<int, QString> bibs;
+  {
+    TCachedStatement st(*fConn,
+                        QStringLiteral("SELECT RacerID, Bib FROM RaceData WHERE RaceID = ? AND Deleted = 0"));
+    st->BindAll(fRaceID);
+    while (st->Step())
+      if (!st->IsNull(1)) bibs.insert(st->ColumnInt(0), NormalizedBib(st->ColumnText(1)));
+  }
+  for (std::vector<TLoggedImpulse>* list : {&timerA, &timerB}) {
+    for (TLoggedImpulse& i : *list)
+      if (i.racerID > 0) i.bib = bibs.value(i.racerID);
+    std::stable_sort(list->begin(), list->end(),
+                     [](const TLoggedImpulse& a, const TLoggedImpulse& b) { return a.tod < b.tod; });
+  }
 }
 
 void TSkiRacerDB::GetUnassignedTimes(int run, TTimeDataArray& starts, TTimeDataArray& finishes) {

@@ -191,8 +191,9 @@ char16_t* PutDigits(char16_t* p, int64_t v, int width) {
 }
 
 // "h:nn:ss.zzz" with the leading zeros and colons removed (never from the last five
-// characters), then either the sub-millisecond digits (digits < 0) or cut to 0..3 decimals.
-QString FormatMicros(int64_t micros, int digits) {
+// characters), then either the sub-millisecond digits, at least microDigits of them (digits
+// < 0), or cut to 0..3 decimals.
+QString FormatMicros(int64_t micros, int digits, int microDigits = gMicroDigits) {
   const int64_t ms = micros / 1000;
   const int64_t micro = micros % 1000;
   char16_t buf[48];
@@ -209,11 +210,11 @@ QString FormatMicros(int64_t micros, int digits) {
   qsizetype end = p - buf;
   if (digits >= 0) {
     end = digits == 0 ? dot : dot + 1 + digits;
-  } else if (micro != 0 || gMicroDigits > 0) {
+  } else if (micro != 0 || microDigits > 0) {
     p = PutDigits(p, micro, 3);
     end = p - buf;
     int kept = 3;
-    while (kept > gMicroDigits && buf[end - 1] == u'0') --end, --kept;
+    while (kept > microDigits && buf[end - 1] == u'0') --end, --kept;
   }
   return QString(reinterpret_cast<const QChar*>(buf + start), end - start);
 }
@@ -252,6 +253,12 @@ TDateTime StrToRunTime(const QString& text) {
 QString RunTimeToStr(TDateTime t) {
   if (!(t >= 0)) return QString();
   return FormatMicros(TimeToMicros(t), -1);
+}
+
+QString RunTimeToStrMicroDigits(TDateTime t, int microDigits) {
+  GL_ASSERT(microDigits >= 0 && microDigits <= 3);
+  if (!(t >= 0)) return QString();
+  return FormatMicros(TimeToMicros(t), -1, microDigits);
 }
 
 QString RunTimeToStrDigits(TDateTime t, int digits) {

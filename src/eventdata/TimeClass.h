@@ -87,6 +87,10 @@ QString RacerStateText(TRacerState s);
 TDateTime StrToRunTime(const QString& text);
 // Full-precision text ("5.120", "1:05.1234", "10:02:03.456"); empty for a negative value.
 QString RunTimeToStr(TDateTime t);
+// The full-precision text with at least microDigits (0..3) sub-millisecond digits, whatever
+// TimeMicroDigits says: for a window that shows its own precision without changing the
+// program's.
+QString RunTimeToStrMicroDigits(TDateTime t, int microDigits);
 // The full text cut (never rounded) to 0..3 decimals.
 QString RunTimeToStrDigits(TDateTime t, int digits);
 QString RunTimeToHundredths(TDateTime t);

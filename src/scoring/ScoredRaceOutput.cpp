@@ -13,16 +13,15 @@ QString RaceTimeText(const TScoreRace& score, TDateTime t) {
   return RunTimeToStrDigits(t, RaceTypeTimeDigits(score.RaceType()));
 }
 
-// Appends s as a JSON string.
-void AppendJsonString(QString& out, const QString& s) {
-  out += JsonString(s);
-}
-
 QLatin1String JsonBool(bool b) {
   return b ? QLatin1String("true") : QLatin1String("false");
 }
 
 }  // namespace
+
+void AppendJsonString(QString& out, const QString& s) {
+  out += JsonString(s);
+}
 
 QString CurrencyJsonNumber(Currency value) {
   QString s = value.ToText(4);

@@ -19,3 +19,6 @@ QString ScoredRaceJson(const TScoreRace& score, int raceId);
 
 // The decimal text of a Currency as a JSON number: trailing zeros dropped, one decimal kept.
 QString CurrencyJsonNumber(Currency value);
+
+// Appends s to out as a JSON string (quoted, escaped).
+void AppendJsonString(QString& out, const QString& s);

@@ -8,7 +8,7 @@
 TRadioGroup::TRadioGroup(QWidget* parent)
     : QGroupBox(parent), fButtons(new QButtonGroup(this)), fLayout(new QVBoxLayout(this)) {
   connect(fButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-    if (checked) emit itemIndexChanged(id);
+    if (checked) emit ItemIndexChanged(id);
   });
 }
 

@@ -23,7 +23,7 @@ class TRadioGroup : public QGroupBox {
 
  signals:
   // Another item was chosen, by the user or by SetItemIndex.
-  void itemIndexChanged(int index);
+  void ItemIndexChanged(int index);
 
  private:
   QButtonGroup* fButtons;

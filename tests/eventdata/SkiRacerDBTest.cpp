@@ -667,6 +667,46 @@ TEST_F(SkiRacerDBTest, ABulkLoadUsesItsBibCacheAndSeesItsOwnRacers) {
   EXPECT_EQ(FailureOf([&] { fDb->CommitRacerLoad(); }), Msg(TMsg::DbNoTransactionRacerLoad));
 }
 
+TEST_F(SkiRacerDBTest, OneLiveRacerIsFoundWithOrWithoutTheRacerList) {
+  for (int i = 1; i <= 3; ++i) Add(MakeRacer(QString::number(i), QStringLiteral("R, %1").arg(i), i));
+  fDb->DeleteSkiRacer("2");
+  fDb->DeleteCommit();
+  Add(MakeRacer("2", "NEW, Two", 4));
+  {
+    TSqliteConnection db = Peek();
+    db.Exec(u"UPDATE RunData SET StartTime = ?, FinishTime = ?, RacerState = 4 WHERE RacerID = 1 AND "
+            u"RunNumber = 1",
+            Tod("10:00:00.5"), Tod("10:01:05.25"));
+  }
+  // A reader of its own has no racer list; fDb has one (brought up to date by a refresh).
+  TSkiRacerDB reader(fPath, dmOpenReadWrite, TConnectionScope::Reader);
+  fDb->ForceViewRefresh();
+  EXPECT_EQ(fDb->NumberOfRacers(), 4);
+  for (TSkiRacerDB* db : {&reader, fDb.get()}) {
+    SCOPED_TRACE(db == &reader ? "one racer read" : "from the racer list");
+    const std::optional<TSkiRacerRecord> one = db->FindLiveRacer(" 01");
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->GetName(), "R, 1");
+    ASSERT_NE(one->srRunTime, nullptr);
+    EXPECT_EQ(one->srRunTime->StartTOD()[1], Tod("10:00:00.5"));
+    EXPECT_EQ(one->srRunTime->FinishTOD()[1], Tod("10:01:05.25"));
+    EXPECT_EQ(one->srRunTime->GetRacerState(1), TRacerState::Timed);
+    // The live racer with a deleted one's bib.
+    const std::optional<TSkiRacerRecord> two = db->FindLiveRacer("2");
+    ASSERT_TRUE(two.has_value());
+    EXPECT_EQ(two->GetName(), "NEW, Two");
+    EXPECT_FALSE(two->srIsDeleted);
+    EXPECT_EQ(two->srStartNumber, 4);
+    EXPECT_FALSE(db->FindLiveRacer("9").has_value());
+    EXPECT_FALSE(db->FindLiveRacer(" ").has_value());
+  }
+  // The same record as the racer list gives (each points at its own object's run times).
+  TSkiRacerRecord read = *reader.FindLiveRacer("3");
+  TSkiRacerRecord listed = fDb->GetSkiRacer("3");
+  read.srRunTime = listed.srRunTime = nullptr;
+  EXPECT_EQ(read, listed);
+}
+
 TEST_F(SkiRacerDBTest, WritesOfAnotherConnectionAreSeenAfterARefresh) {
   Add(MakeRacer("1", "BEFORE, Change"));
   EXPECT_EQ(fDb->GetRaceEntry(1).GetName(), "BEFORE, Change");

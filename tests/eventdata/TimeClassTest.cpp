@@ -192,8 +192,11 @@ TEST_F(TimeClassTest, PrintsFullPrecisionAndCutsDigits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.full);
-    SetTimeMicroDigits(c.microDigits);
     const TDateTime t = MicrosToTime(c.micros);
+    // Digits given by the caller: the same text whatever the program's setting is.
+    SetTimeMicroDigits(3 - c.microDigits);
+    EXPECT_EQ(RunTimeToStrMicroDigits(t, c.microDigits), c.full);
+    SetTimeMicroDigits(c.microDigits);
     EXPECT_EQ(RunTimeToStr(t), c.full);
     EXPECT_EQ(RunTimeToStrDigits(t, 0), c.d0);
     EXPECT_EQ(RunTimeToStrDigits(t, 1), c.d1);
@@ -204,6 +207,7 @@ TEST_F(TimeClassTest, PrintsFullPrecisionAndCutsDigits) {
     EXPECT_EQ(Us(RunTimeToStr(t)), c.micros);
   }
   EXPECT_EQ(RunTimeToStr(NoTime), "");
+  EXPECT_EQ(RunTimeToStrMicroDigits(NoTime, 1), "");
   EXPECT_EQ(RunTimeToHundredths(NoTime), "");
 }
 
@@ -831,6 +835,7 @@ TEST_F(TimeClassTest, BrokenContractsNameTheUnit) {
   expectAssert([&] { SetTimeMicroDigits(4); });
   expectAssert([&] { SetTimeMicroDigits(-1); });
   expectAssert([&] { RunTimeToStrDigits(0.001, 4); });
+  expectAssert([&] { RunTimeToStrMicroDigits(0.001, 4); });
   EXPECT_EQ(TimeMicroDigits(), 0);
 }
 

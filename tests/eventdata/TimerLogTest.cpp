@@ -193,4 +193,36 @@ TEST_F(TimerLogTest, LoggedAndUnassignedTimeLists) {
   EXPECT_EQ(finishes, (TTimeDataArray{Tod("10:01:10")}));
 }
 
+TEST_F(TimerLogTest, LoggedImpulsesWithTheirRacersBibs) {
+  Log(fID[3], "B", tdeFinish, "10:03:00.000");
+  Log(-1, "B", tdeFinish, "10:02:00.000");
+  Log(fID[1], "B", tdeFinish, "10:01:00.000");
+  Log(fID[2], "B", tdeFinish, "10:02:30.000");
+  Log(fID[1], "A", tdeFinish, "10:01:00.010");
+  Log(fID[1], "B", tdeStart, "10:00:00.000");
+  Log(fID[1], "B", tdeFinish, "10:04:00.000", 2);
+  // Racer 2 leaves the race: its impulse is no live racer's any more.
+  fDb->DeleteSkiRacer("2");
+  fDb->DeleteCommit();
+  std::vector<TLoggedImpulse> a, b(3);
+  fDb->GetLoggedImpulses(1, tdeFinish, a, b);
+  ASSERT_EQ(b.size(), 4u);
+  const std::vector<std::tuple<QString, int, QString>> want = {
+      {"10:01:00.000", fID[1], "1"}, {"10:02:00.000", -1, ""}, {"10:02:30.000", fID[2], ""},
+      {"10:03:00.000", fID[3], "3"}};
+  for (size_t i = 0; i < b.size(); ++i) {
+    EXPECT_EQ(RunTimeToStr(b[i].tod), std::get<0>(want[i]));
+    EXPECT_EQ(b[i].racerID, std::get<1>(want[i]));
+    EXPECT_EQ(b[i].bib, std::get<2>(want[i]));
+  }
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(RunTimeToStr(a[0].tod), "10:01:00.010");
+  EXPECT_EQ(a[0].bib, "1");
+  fDb->GetLoggedImpulses(2, tdeFinish, a, b);
+  EXPECT_TRUE(a.empty());
+  ASSERT_EQ(b.size(), 1u);
+  fDb->GetLoggedImpulses(1, tdeSplit1, a, b);
+  EXPECT_TRUE(a.empty() && b.empty());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/cli/Cli.h"
 
 #include "app/cli/CmdDecode.h"
+#include "app/cli/CmdEET.h"
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
@@ -54,6 +55,10 @@ const std::vector<TCliCommand>& CliCommands() {
        CmdSimulate},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
+      {"eet",
+       "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings FILE] "
+       "[--json] [--pdf OUT]",
+       "work out the equivalent electronic time of a missed impulse", CmdEET, "--pdf"},
       {"live",
        "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
        " [--settings INI]",
@@ -70,8 +75,8 @@ const std::vector<TCliCommand>& CliCommands() {
        "[--by-class | --top-seed N] [--bibs FIRST [--exclude LIST]] [--snow-seed K]; run 2: "
        "[--order as-displayed|reverse|reverse-by-class|bibbo] [--bibbo N] [--qualifiers N]",
        "assign a run's start order (drawn, seeded, by class, second-run order), bibs and snow seeds", CmdStartOrder},
-      {"demo", "FILE [--races N] [--racers N] [--template BLANK]", "write a sample event to try the program with",
-       CmdDemo},
+      {"demo", "FILE [--races N] [--racers N] [--template BLANK]",
+       "write a sample event to try the program with", CmdDemo},
   };
   return commands;
 }
@@ -81,13 +86,23 @@ namespace {
 int CmdHelp(TCliContext& ctx) {
   ctx.out << "usage: gatelog-cli COMMAND [ARGS]\n\ncommands:\n";
   for (const auto& c : CliCommands()) {
-    const QString head = QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.usage)).trimmed();
+    const QString head =
+        QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.usage)).trimmed();
     ctx.out << "  " << head.leftJustified(44) << " " << c.summary << "\n";
   }
   return 0;
 }
 
 }  // namespace
+
+bool CliDrawsPages(const QStringList& args) {
+  if (args.isEmpty()) return false;
+  for (const auto& c : CliCommands()) {
+    if (args.first() == QLatin1String(c.name))
+      return c.pdfOption && args.contains(QLatin1String(c.pdfOption));
+  }
+  return false;
+}
 
 bool TakeFlag(QStringList& args, const QString& flag) {
   return args.removeAll(flag) > 0;
@@ -102,7 +117,8 @@ std::optional<QString> TakeOption(QStringList& args, const QString& option) {
   return value;
 }
 
-int TakeIntOption(QStringList& args, const QString& option, int def, int low, int high, const QString& message) {
+int TakeIntOption(QStringList& args, const QString& option, int def, int low, int high,
+                  const QString& message) {
   const std::optional<QString> text = TakeOption(args, option);
   if (!text) return def;
   const auto n = ParseInt(*text);

@@ -33,10 +33,16 @@ struct TCliCommand {
   const char* usage;    // the arguments, as shown in the help
   const char* summary;  // one line
   std::function<int(TCliContext&)> run;
+  // The option after which the command writes PDF (nullptr: none). Drawing pages needs a
+  // graphical application, which the program then makes instead of a core one.
+  const char* pdfOption = nullptr;
 };
 
 // Every subcommand, in the order the help lists them.
 const std::vector<TCliCommand>& CliCommands();
+
+// Whether the command line (without the program name) asks its command for PDF.
+bool CliDrawsPages(const QStringList& args);
 
 // Runs the command line (without the program name). Returns the exit code: 0 success,
 // 1 a failure reported on the error stream, 2 a usage error.

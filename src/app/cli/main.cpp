@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #ifdef _WIN32
@@ -15,14 +16,17 @@
 #endif
 
 #include "app/cli/Cli.h"
+#include "app/cli/CliPdf.h"
 #include "common/Format.h"
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const std::unique_ptr<QCoreApplication> app = MakeCliApplication(argc, argv, CliDrawsPages(args));
   InitNumericLocale();
   QTextStream out(stdout);
   QTextStream err(stderr);
-  QStringList args = QCoreApplication::arguments();
+  args = QCoreApplication::arguments();
   args.removeFirst();
   // Questions are asked only when someone sits at a terminal to answer them.
   std::optional<QTextStream> in;

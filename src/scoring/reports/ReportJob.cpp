@@ -36,8 +36,9 @@ TScopedReportHost::~TScopedReportHost() {
 
 void RunReport(const TReportJob& job) {
   TReportOptions options(job.setup);
-  if (HasPersistenceServer()) options.LoadSettings(PersistenceServer());
-  if (!ReportHost().ExecuteOptions(options, job)) return;
+  // A report without options leaves the stored ones alone.
+  if (job.hasOptions && HasPersistenceServer()) options.LoadSettings(PersistenceServer());
+  if (job.hasOptions && !ReportHost().ExecuteOptions(options, job)) return;
   TPrinterSingleton& output = Printer();
   output.SetTitle(job.title);
   output.SetGender(options.Gender());
@@ -47,10 +48,10 @@ void RunReport(const TReportJob& job) {
     else
       ReportHost().PrintDirect(output, job, options);
   } catch (...) {
-    options.SaveSettings();
+    if (job.hasOptions) options.SaveSettings();
     throw;
   }
-  options.SaveSettings();
+  if (job.hasOptions) options.SaveSettings();
 }
 
 void ShowPreview(TPrinterSingleton* output, const TReportJob& job, TReportOptions& options) {

@@ -24,6 +24,8 @@ struct TReportJob {
   TRaceLevel raceLevel = rlUSSA;
   TReportSetup setup;
   bool preview = true;
+  // The report has options: they are asked before the first pages and offered in the preview.
+  bool hasOptions = true;
   // Writes the whole job into the output, from BeginDoc to EndDoc.
   std::function<void(TPrinterSingleton& output, const TReportOptions& options)> print;
 };

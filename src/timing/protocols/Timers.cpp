@@ -1,5 +1,6 @@
 #include "timing/protocols/Timers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/settings/PersistenceServer.h"
@@ -194,6 +195,11 @@ void SetTimerBPortFrame(IPortSettingsFrame* frame) {
 int TimerAMicroDigits() {
   const ITimer* t = CurrentTimer();
   return t ? t->GetMicroDigits() : 0;
+}
+
+int ConfiguredTimersMicroDigits() {
+  const ITimer* b = CurrentTimerB();
+  return std::max(TimerAMicroDigits(), b ? b->GetMicroDigits() : 0);
 }
 
 void ApplyTimerMicroDigits() {

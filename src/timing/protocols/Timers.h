@@ -55,6 +55,9 @@ void ResetTimerPatterns();
 
 // The sub-millisecond digits of timer A's model (0 without one).
 int TimerAMicroDigits();
+// The precision of the configured timers: timer A's sub-millisecond digits or, when a timer B
+// is configured, the larger of both models' (0 without a timer A).
+int ConfiguredTimersMicroDigits();
 // Makes the time texts show timer A's sub-millisecond digits (SetTimeMicroDigits). The
 // process-wide setting belongs to the main thread: the console calls this when the timers are
 // chosen or go on line; the reader threads never touch it.

@@ -117,20 +117,7 @@ class MainWindowTest : public TUiTest {
   // Runs script when a modal dialog of type T has come up.
   template <class T>
   std::shared_ptr<bool> WhenDialog(std::function<void(T&)> script) {
-    auto ran = std::make_shared<bool>(false);
-    auto poll = std::make_shared<std::function<void(int)>>();
-    std::weak_ptr<std::function<void(int)>> self = poll;
-    *poll = [ran, script, self](int tries) {
-      if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-        *ran = true;
-        script(*d);
-        return;
-      }
-      auto next = self.lock();
-      if (next && tries > 0) QTimer::singleShot(20, [next, tries] { (*next)(tries - 1); });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(100); });
-    return ran;
+    return WhenModalOf<T>(std::move(script));
   }
 
   struct TChooserRequest {

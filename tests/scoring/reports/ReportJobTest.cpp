@@ -2,36 +2,12 @@
 
 #include <QTemporaryDir>
 
+#include "RecordingReportHost.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
 #include "scoring/reports/ReportJob.h"
 
 namespace {
-
-// Records what the report asked of the windows; answers the options dialog as told.
-class TRecordingHost : public IReportHost {
- public:
-  bool answerOK = true;
-  bool tickPenalty = false;
-  int optionsShown = 0;
-  int previews = 0;
-  int directPrints = 0;
-  TReportSetup shownSetup;
-  QStringList previewLines;
-
-  bool ExecuteOptions(TReportOptions& options, const TReportJob&) override {
-    ++optionsShown;
-    shownSetup = options.Setup();
-    if (tickPenalty) options.SetPenaltyChecked(true);
-    return answerOK;
-  }
-  void ShowPreview(TPrinterSingleton& output, const TReportJob& job, TReportOptions& options) override {
-    ++previews;
-    job.print(output, options);
-    previewLines = output.RptLines();
-  }
-  void PrintDirect(TPrinterSingleton&, const TReportJob&, const TReportOptions&) override { ++directPrints; }
-};
 
 class ReportJobTest : public testing::Test {
  protected:
@@ -50,7 +26,7 @@ class ReportJobTest : public testing::Test {
   QTemporaryDir fDir;
   TIniPersistenceServer fStore{fDir.filePath(QStringLiteral("Gatelog.ini"))};
   TScopedPersistenceServer fScope{fStore};
-  TRecordingHost fHost;
+  TRecordingReportHost fHost;
   TScopedReportHost fHostScope{fHost};
   TReportJob fJob;
   int fPrinted = 0;
@@ -80,6 +56,16 @@ TEST_F(ReportJobTest, CancelEndsTheReportAndStoresNothing) {
   RunReport(fJob);
   EXPECT_EQ(fPrinted, 0);
   EXPECT_EQ(fHost.previews, 0);
+  EXPECT_FALSE(fStore.SectionExists(Settings::ReportOptions::Section));
+}
+
+TEST_F(ReportJobTest, AJobWithoutOptionsAsksNoneAndStoresNone) {
+  fJob.hasOptions = false;
+  fHost.tickPenalty = true;
+  RunReport(fJob);
+  EXPECT_EQ(fHost.optionsShown, 0);
+  EXPECT_EQ(fHost.previews, 1);
+  EXPECT_EQ(fHost.previewLines, QStringList{QStringLiteral("results")});
   EXPECT_FALSE(fStore.SectionExists(Settings::ReportOptions::Section));
 }
 

@@ -149,6 +149,24 @@ TEST(Timers, CurrentTimersFollowTheSetupSettings) {
   EXPECT_EQ(TimerAMicroDigits(), 0);
 }
 
+TEST(Timers, TheConfiguredTimersPrecisionIsTheLargerOfBoth) {
+  TTestSettingsStore store;
+  const struct {
+    const char* timerA;
+    const char* timerB;
+    int digits;
+  } cases[] = {
+      {"Alge S4", "", 0},          {"Alge Timy", "", 1},         {"Alge S4", "Alge Timy", 1},
+      {"Alge Timy", "Alge S4", 1}, {"Alge S4", "Alge Comet", 0}, {"no such timer", "Microgate", 1},
+      {"no such timer", "", 0},
+  };
+  for (const auto& c : cases) {
+    store.WriteString("Setup Dialog", "Timer", c.timerA);
+    store.WriteString("Setup Dialog", "Timer B", c.timerB);
+    EXPECT_EQ(ConfiguredTimersMicroDigits(), c.digits) << c.timerA << " / " << c.timerB;
+  }
+}
+
 TEST(Timers, ChannelSettingsComeFromTheTimersOwnSection) {
   TTestSettingsStore store;
   const ITimer& a = *FindTimer("Alge Timy", false);

@@ -120,6 +120,7 @@ TPrintPreviewDialog::TPrintPreviewDialog(TPrinterSingleton& output, const TRepor
     fPrint->setToolTip(MsgText(TMsg::ReportNoPrinters));
   }
   fOptionsBtn = Named(new QPushButton(MsgText(TMsg::PreviewReportOptions), this), "ReportOptionsBtn");
+  fOptionsBtn->setVisible(fJob.hasOptions);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
   QPushButton* close = buttons->button(QDialogButtonBox::Close);
   close->setObjectName(QStringLiteral("CloseBtn"));

@@ -148,7 +148,7 @@ TAssignDialog::TAssignDialog(TSkiRacerStream& stream, QWidget* parent)
                 [this] { CheckIf(fSnowSeedEdit, Run() == 1 && fAssignSnowSeedBox->isChecked(), kSnowSeedCheck); });
   AddFieldCheck(fTopSeedComboBox, [this] { CheckIf(fTopSeedComboBox, Run() == 1 && RaceScored(), kTopSeedCheck); });
 
-  connect(fRunNumberEdit, &TRadioGroup::itemIndexChanged, this, [this](int i) { RunSelected(i + 1); });
+  connect(fRunNumberEdit, &TRadioGroup::ItemIndexChanged, this, [this](int i) { RunSelected(i + 1); });
   for (QCheckBox* box : {fRandomizeBox, fSortByClassBox, fAssignBibBox, fAssignSnowSeedBox})
     connect(box, &QCheckBox::toggled, this, [this] { SetControls(); });
   connect(fSetupBtn, &QPushButton::clicked, this, [this] { Setup(); });

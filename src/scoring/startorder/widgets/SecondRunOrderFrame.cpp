@@ -52,7 +52,7 @@ TSecondRunOrderFrame::TSecondRunOrderFrame(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(fRunOrderEdit);
   layout->addWidget(fTopSeedEdit, 0, Qt::AlignBottom);
-  connect(fRunOrderEdit, &TRadioGroup::itemIndexChanged, this, [this] { EnableCount(); });
+  connect(fRunOrderEdit, &TRadioGroup::ItemIndexChanged, this, [this] { EnableCount(); });
   EnableCount();
 }
 

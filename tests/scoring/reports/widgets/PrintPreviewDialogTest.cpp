@@ -194,6 +194,14 @@ TEST_F(PrintPreviewTest, ReportOptionsRebuildOnlyWhenConfirmed) {
   EXPECT_EQ(fRuns, runs + 1);
 }
 
+TEST_F(PrintPreviewTest, AReportWithoutOptionsOffersNone) {
+  auto dlg = Open(fNone);
+  EXPECT_FALSE(Child<QPushButton>(*dlg, "ReportOptionsBtn")->isHidden());
+  fJob.hasOptions = false;
+  auto plain = Open(fNone);
+  EXPECT_TRUE(Child<QPushButton>(*plain, "ReportOptionsBtn")->isHidden());
+}
+
 // The print dialog's range picks sheets of the whole job as the preview shows them, also over
 // chained reports whose footers restart at page 1; printed here into a PDF file.
 TEST_F(PrintPreviewTest, PrintsTheSheetsOfTheRange) {
