@@ -66,7 +66,8 @@ class TBareUpdate {
  public:
   explicit TBareUpdate(const QString& path) {
     sqlite3_open_v2(QFile::encodeName(path).constData(), &fDb, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(fDb, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(fDb, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr,
+                 nullptr, nullptr);
   }
   ~TBareUpdate() { sqlite3_close(fDb); }
   // The racers' RacerIDs by bib - 1 (what the bare floor is given for free).

@@ -81,7 +81,7 @@ class AssignTest : public TDbFixtureBase, public ::testing::Test {
     for (const TAssignedRacer& a : plan.racers) bibs << a.bib;
     return bibs.join(u' ');
   }
-  // "bib:start1/start2" of the live racers in order of run's start numbers.
+  // The bibs of the live racers in the order of their start numbers in the run.
   static QString Order(const QString& path, int run) {
     TSqliteConnection db(path, TSqliteOpenMode::ReadOnly);
     TSqliteStatement st = db.Prepare(
@@ -173,11 +173,14 @@ TEST_F(AssignTest, ATieAtTheEndOfTheTopSeedIsOfferedAndTakenIn) {
   // Places 14 to 17 have 25.00, the others ascend around them (10.00 .. 22.00, 27.00 ..).
   std::vector<double> points = Ascending(20);
   for (int i = 13; i < 17; ++i) points[static_cast<size_t>(i)] = 25;
+  std::vector<TRacerSpec> racers = Pointed(20, points);
+  racers[19].snowSeed = true;  // drawing would clear it: kept when the tie is refused
   for (const TAnswer answer : {TAnswer::Yes, TAnswer::No}) {
     fPrompt.ClearLog();
-    const QString path = File(rsLoadRun1, Pointed(20, points), kScored);
+    const QString path = File(rsLoadRun1, racers, kScored);
     const QStringList before = RaceDump(path);
     TAssignChoices c;
+    c.randomize = true;    // drawn, then sorted by points
     c.sortByClass = true;  // the top seed drawn
     c.topSeed = 15;
     fPrompt.QueueAnswer(answer);
@@ -205,6 +208,7 @@ TEST_F(AssignTest, ATieAtTheEndOfTheTopSeedIsOfferedAndTakenIn) {
                             "start order was not changed."});
       EXPECT_EQ(stream.FISRaceInfo().friTopSeed, 15);
       EXPECT_EQ(RaceDump(path), before);
+      EXPECT_EQ(SnowSeeds(path), "20");
     }
   }
 }
