@@ -130,6 +130,8 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::FileSave},
       {TMainAction::FileSaveAs, TMsg::MwFileSaveAs, TMsg::MwFileSaveAsHint, TAppIcon::SaveAs,
        QKeySequence::SaveAs, &TSkiRacerForm::FileSaveAs},
+      {TMainAction::FileExportExcel, TMsg::XlsMenuExport, TMsg::XlsMenuExportHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::FileExportExcel},
       {TMainAction::FileExit, TMsg::MwFileExit, TMsg::MwFileExitHint, TAppIcon::Exit, QKeySequence::Quit,
        &TSkiRacerForm::FileExit},
       {TMainAction::RaceAdd, TMsg::MwRaceAdd, TMsg::MwRaceAddHint, TAppIcon::RaceAdd, QKeySequence(),
@@ -181,6 +183,8 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileOpen));
   file->addAction(Action(TMainAction::FileSave));
   file->addAction(Action(TMainAction::FileSaveAs));
+  file->addSeparator();
+  file->addAction(Action(TMainAction::FileExportExcel));
   file->addSeparator();
   file->addAction(Action(TMainAction::FileExit));
 
