@@ -262,9 +262,12 @@ TExportForm::TExportForm(QWidget* parent)
   fSettingsLinks = new TSettingsLinkList(this);
   IPersistenceServer& store = PersistenceServer();
   namespace keys = Settings::ExportDialog;
-  fSettingsLinks->Add(new TIntegerLink(fColumnsCombo, "currentIndex", store, keys::Section, keys::ExportSelect.key));
-  fSettingsLinks->Add(new TBoolLink(fLaunchCheck, "checked", store, keys::Section, keys::LaunchSpreadsheet.key));
-  fSettingsLinks->Add(new TStringLink(this, "exportDirectory", store, keys::Section, keys::ExportDirectory.key));
+  fSettingsLinks->Add(
+      new TIntegerLink(fColumnsCombo, "currentIndex", store, keys::Section, keys::ExportSelect.key));
+  fSettingsLinks->Add(
+      new TBoolLink(fLaunchCheck, "checked", store, keys::Section, keys::LaunchSpreadsheet.key));
+  fSettingsLinks->Add(
+      new TStringLink(this, "exportDirectory", store, keys::Section, keys::ExportDirectory.key));
   fSettingsLinks->Load();
   fEditor->SetSelectedList(fColumnsCombo->currentIndex());
   fEditor->Load();
@@ -525,23 +528,24 @@ void TExportForm::SortByColumn(int column) {
   fModel->Refresh();
 }
 
+std::vector<int> TExportForm::ShownSections() const {
+  std::vector<int> out;
+  const QHeaderView* header = fGrid->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v)
+    if (const int logical = header->logicalIndex(v); !header->isSectionHidden(logical))
+      out.push_back(logical);
+  return out;
+}
+
 QStringList TExportForm::ShownColumns() const {
   QStringList out;
-  const QHeaderView* header = fGrid->horizontalHeader();
-  for (int v = 0; v < header->count(); ++v) {
-    const int logical = header->logicalIndex(v);
-    if (!header->isSectionHidden(logical)) out << ExportColumnName(logical);
-  }
+  for (int column : ShownSections()) out << ExportColumnName(column);
   return out;
 }
 
 QStringList TExportForm::ShownRow(int row) const {
   QStringList out;
-  const QHeaderView* header = fGrid->horizontalHeader();
-  for (int v = 0; v < header->count(); ++v) {
-    const int logical = header->logicalIndex(v);
-    if (!header->isSectionHidden(logical)) out << fModel->index(row, logical).data().toString();
-  }
+  for (int column : ShownSections()) out << fModel->index(row, column).data().toString();
   return out;
 }
 

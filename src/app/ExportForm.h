@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/logic/ExcelExport.h"
 #include "app/logic/ExportLists.h"
@@ -109,6 +110,8 @@ class TExportForm : public TCheckDialog {
 
  private:
   void BuildControls();
+  // The grid's shown columns (view columns), left to right.
+  std::vector<int> ShownSections() const;
   void ArrangeExportColumns();
   void RaceChosen(int index);
   void ColumnsChosen(int index);

@@ -68,6 +68,7 @@ int CmdExcel(TCliContext& ctx) {
   const int position = data.Event().RaceIndexOf(id);
   const QString sheet = sheetOption ? *sheetOption : data.RaceCodex().value(position);
   const QString raceName = data.Event().GetRaceInfo(id).friRaceInfo.GetRaceName();
+  data.SetReadColumns(sort ? columns + QStringList{*sort} : columns);
   data.SetRaceID(id);
   if (sortColumn >= 0) data.Sort(sortColumn, descending);
 

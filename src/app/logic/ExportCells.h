@@ -22,8 +22,10 @@ inline constexpr int kExportMicroDigits = 1;
 struct TExportValue {
   enum TType : uint8_t { Null, Integer, Real, Text };
   TType type = Null;
-  int64_t integer = 0;
-  double real = 0;
+  union {
+    int64_t integer = 0;
+    double real;
+  };
   QString text;
 
   bool IsNumber() const { return type == Integer || type == Real; }

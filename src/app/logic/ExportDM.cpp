@@ -54,6 +54,7 @@ QString RaceCodex(const TExportRace& race, int position) {
 
 TExportDM::TExportDM(const QString& dbFile)
     : fDb(std::make_unique<TSkiRacerDB>(dbFile, dmOpenReadWrite, TConnectionScope::Reader)) {
+  fRead.fill(true);
   TSqliteStatement st =
       fDb->RaceDB().Prepare(u"SELECT RaceID, USSACode, FISCode FROM RaceInfo ORDER BY RaceID");
   while (st.Step()) fRaces.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)});
@@ -67,25 +68,43 @@ QStringList TExportDM::RaceCodex() const {
   return out;
 }
 
+void TExportDM::SetReadColumns(const QStringList& columns) {
+  fRead.fill(false);
+  for (const QString& name : columns) {
+    const int c = ExportColumnIndex(name);
+    if (c < 0) continue;
+    fRead[static_cast<size_t>(c)] = true;
+    const TExportColumn& def = ExportColumns()[static_cast<size_t>(c)];
+    if (def.kind == TExportKind::LastName || def.kind == TExportKind::FirstName)
+      fRead[ExportCol::Name] = true;
+    if (def.kind == TExportKind::SplitTime)
+      fRead[static_cast<size_t>(def.run == 1 ? ExportCol::IsNetSplit1 : ExportCol::IsNetSplit2)] = true;
+  }
+}
+
 void TExportDM::SetRaceID(int raceID) {
   fRaceID = raceID;
   fRows.clear();
   fOrder.clear();
   if (raceID <= 0) return;
-  TSqliteStatement st = fDb->RaceDB().Prepare(u"SELECT * FROM RacerView WHERE RaceID = ? AND Deleted = 0");
+  TSqliteConnection& db = fDb->RaceDB();
+  fRows.reserve(static_cast<size_t>(
+      db.QueryInt(u"SELECT count(*) FROM RaceData WHERE RaceID = ? AND Deleted = 0", raceID).value_or(0)));
+  TSqliteStatement st = db.Prepare(u"SELECT * FROM RacerView WHERE RaceID = ? AND Deleted = 0");
   st.Bind(1, raceID);
-  // Where each column stands in the view (-1: a file whose view lacks it reads NULL there).
+  // Where each column stands in the view (-1: a file whose view lacks it reads NULL there, and
+  // so do the columns not to be read).
   std::array<int, kExportColumnCount> at{};
   for (int c = 0; c < kExportColumnCount; ++c)
-    at[static_cast<size_t>(c)] = st.ColumnIndex(ExportColumnName(c));
+    at[static_cast<size_t>(c)] = fRead[static_cast<size_t>(c)] ? st.ColumnIndex(ExportColumnName(c)) : -1;
   at[ExportCol::LastName] = at[ExportCol::FirstName] = -1;
   while (st.Step()) {
     TExportRow& row = fRows.emplace_back();
     for (int c = 0; c < kExportColumnCount; ++c)
       if (at[static_cast<size_t>(c)] >= 0)
         row[static_cast<size_t>(c)] = ReadValue(st, at[static_cast<size_t>(c)]);
-    row[ExportCol::LastName] = NamePart(row[ExportCol::Name], true);
-    row[ExportCol::FirstName] = NamePart(row[ExportCol::Name], false);
+    if (fRead[ExportCol::LastName]) row[ExportCol::LastName] = NamePart(row[ExportCol::Name], true);
+    if (fRead[ExportCol::FirstName]) row[ExportCol::FirstName] = NamePart(row[ExportCol::Name], false);
   }
   ClearSort();
 }

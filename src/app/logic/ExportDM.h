@@ -47,6 +47,11 @@ class TExportDM {
   // The proposed sheet name of each race.
   QStringList RaceCodex() const;
 
+  // The columns the next reads fill (all of them unless set): a caller that needs only some
+  // saves reading the others, which read as NULL. LastName and FirstName read Name, split times
+  // the IsNetSplit flag of their run.
+  void SetReadColumns(const QStringList& columns);
+
   int RaceID() const { return fRaceID; }
   // Reads the non-deleted rows of the race (none for a RaceID <= 0) in the view's order.
   void SetRaceID(int raceID);
@@ -67,6 +72,7 @@ class TExportDM {
   std::unique_ptr<TSkiRacerDB> fDb;
   std::vector<TExportRace> fRaces;
   int fRaceID = 0;
-  std::vector<TExportRow> fRows;  // in the view's order
-  std::vector<int> fOrder;        // positions in fRows, as shown
+  std::array<bool, kExportColumnCount> fRead;  // the columns read
+  std::vector<TExportRow> fRows;               // in the view's order
+  std::vector<int> fOrder;                     // positions in fRows, as shown
 };

@@ -50,8 +50,8 @@ lxw_workbook_options XlsxWorkbookOptions() {
 TXlsxSheetFile::TXlsxSheetFile(const QString& path, const QString& sheetName) : fPath(path) {
   const QFileInfo target(path);
   // A file marked read-only is never replaced, not even by someone who could write it anyway.
-  const bool readOnly =
-      !target.isWritable() || !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+  const bool readOnly = !target.isWritable() ||
+                        !(target.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
   if (target.exists() && (!target.isFile() || readOnly))
     throw EXlsxWrite(TMsg::XlsWriteFailed, {path, MsgText(TMsg::XlsTargetReadOnly)});
   QTemporaryFile temp(
@@ -82,7 +82,10 @@ TXlsxSheetFile::~TXlsxSheetFile() {
 void TXlsxSheetFile::WriteText(int row, int col, const QString& text) {
   GL_ASSERT(fSheet != nullptr);
   if (text.isEmpty()) return;
-  fText = text.toUtf8();
+  // One buffer for every cell: a UTF-16 unit takes at most three bytes.
+  fText.resize(text.size() * 3 + 1);
+  fEncoder.resetState();
+  *fEncoder.appendToBuffer(fText.data(), text) = '\0';
   Check(worksheet_write_string(fSheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                fText.constData(), nullptr));
 }

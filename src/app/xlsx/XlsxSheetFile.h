@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 #include <xlsxwriter.h>
 
@@ -45,5 +46,6 @@ class TXlsxSheetFile {
   QString fTempPath;
   lxw_workbook* fWorkbook = nullptr;
   lxw_worksheet* fSheet = nullptr;
+  QStringEncoder fEncoder{QStringEncoder::Utf8};
   QByteArray fText;  // the UTF-8 of the text being written
 };

@@ -91,6 +91,13 @@ TEST_F(CmdExcelTest, NamedColumnsASheetNameAndASort) {
   EXPECT_EQ(printed[2], QStringList({"7", "1:05.12", "LAST"}));
   EXPECT_EQ(printed[3], QStringList({"12", "", "Cher"}));
   EXPECT_EQ(ReadWorkbook(written).sheets, QStringList({"Zürich"}));
+  // Sorted by a column the sheet does not show.
+  const TRun byBib = Excel({"--race", "1", "--columns", "Name", "--out", fOut, "--sort", "Bib", "--print"});
+  ASSERT_EQ(byBib.rc, 0) << byBib.err.toStdString();
+  const std::vector<QStringList> names = PrintedRows(byBib.out);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[1].first() + "|" + names[2].first() + "|" + names[3].first(),
+            "SMITH, Anna|LAST, First (USA)|Cher");
 }
 
 TEST_F(CmdExcelTest, ASavedListFromASettingsFileSkipsWhatIsNoColumn) {

@@ -217,6 +217,17 @@ TEST_F(ExportDMTest, TheRacesCodesAndTheLiveRacersOfARace) {
   EXPECT_EQ(dm.RowCount(), 0);
 }
 
+TEST_F(ExportDMTest, OnlyTheColumnsAskedForAreRead) {
+  TExportDM dm(fFile);
+  dm.SetReadColumns({"LastName", "SplitTime1R1"});
+  dm.SetRaceID(1);
+  // The name parts read Name, the split its run's net flag; what was not asked for is NULL.
+  EXPECT_EQ(Column(dm, "LastName"), QStringList({"LAST", "Cher", "SMITH"}));
+  EXPECT_EQ(Column(dm, "SplitTime1R1"), QStringList({"30.45", "", ""}));
+  EXPECT_EQ(Column(dm, "Bib"), QStringList({"", "", ""}));
+  EXPECT_EQ(Column(dm, "FirstName"), QStringList({"", "", ""}));
+}
+
 TEST_F(ExportDMTest, AMissingFileIsAFailure) {
   EXPECT_FALSE(FailureOf([&] { TExportDM dm(fDir.filePath("Missing.db3")); }).isEmpty());
 }
@@ -228,16 +239,17 @@ TEST_F(ExportDMTest, TheReaderConnectionLoadsNoExtension) {
     const QString view = *db.QueryText(u"SELECT sql FROM sqlite_master WHERE name = 'RacerView'");
     db.ExecScript(u"DROP VIEW RacerView");
     // The view of a foreign file: every row would load a library first.
-    db.ExecScript(QString(view).replace(QStringLiteral("SELECT D.RaceID AS RaceID"),
-                                        QStringLiteral("SELECT load_extension('%1') AS X, D.RaceID AS RaceID")
-                                            .arg(library)));
+    db.ExecScript(QString(view).replace(
+        QStringLiteral("SELECT D.RaceID AS RaceID"),
+        QStringLiteral("SELECT load_extension('%1') AS X, D.RaceID AS RaceID").arg(library)));
   }
   TExportDM dm(fFile);
   EXPECT_FALSE(FailureOf([&] { dm.SetRaceID(1); }).isEmpty());
   EXPECT_EQ(dm.RowCount(), 0);
   // Loading is off on the connection, not merely failing: a connection that could load would
   // look for the library and say that it is not there.
-  const QString direct = FailureOf([&] { dm.Event().RaceDB().QueryText(u"SELECT load_extension(?)", library); });
+  const QString direct =
+      FailureOf([&] { dm.Event().RaceDB().QueryText(u"SELECT load_extension(?)", library); });
   EXPECT_EQ(direct, "not authorized");
 }
 
