@@ -29,6 +29,27 @@ inline QString NewRaceFile(QTemporaryDir& dir, const QString& name, int racers, 
   return path;
 }
 
+// A new event file whose race 1 is a two-run giant slalom of `racers` racers, both runs timed.
+inline QString TimedRaceFile(QTemporaryDir& dir, int racers) {
+  const QString path = NewRaceFile(dir, QStringLiteral("race.db3"), racers, false);
+  TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
+  TSqliteTransaction tx(db);
+  TSqliteStatement run = db.Prepare(
+      u"UPDATE RunData SET StartNum = ?, RacerState = ?, StartTime = ?, FinishTime = ?, RunTime = ? "
+      u"WHERE RaceID = 1 AND RacerID = ? AND RunNumber = ?");
+  for (int racer = 1; racer <= racers; ++racer) {
+    for (int r = 1; r <= 2; ++r) {
+      const double start = 36000.0 / 86400.0;
+      const double time = (30.0 + (racer * 7 % 500) * 0.01 + r) / 86400.0;
+      run.BindAll(racer, static_cast<int>(TRacerState::Timed), start, start + time, time, racer, r);
+      run.Execute();
+      run.Reset();
+    }
+  }
+  tx.Commit();
+  return path;
+}
+
 // A bare read through the SQLite C API: every column of every row of a prepared statement
 // fetched as its type, summed so that nothing is optimised away; the statement is reset.
 struct TBareRead {

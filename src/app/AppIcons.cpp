@@ -187,6 +187,16 @@ void PaintSaveAs(QPainter& p, double s) {
   p.drawPath(pencil);
 }
 
+// A results page with an arrow leaving it: results sent to the federation.
+void PaintExportResults(QPainter& p, double s) {
+  Page(p, s, 0.08, 0.06, 0.58, 0.80);
+  Lines(p, s, 0.18, 0.30, 0.36, 4);
+  p.setPen(QPen(kGreen.darker(130), std::max(1.5, 0.09 * s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(0.50 * s, 0.72 * s), QPointF(0.92 * s, 0.72 * s));
+  p.drawLine(QPointF(0.78 * s, 0.58 * s), QPointF(0.92 * s, 0.72 * s));
+  p.drawLine(QPointF(0.78 * s, 0.86 * s), QPointF(0.92 * s, 0.72 * s));
+}
+
 void PaintExit(QPainter& p, double s) {
   p.setPen(Outline(s));
   p.setBrush(QColor(0xb9, 0x7a, 0x4a));
@@ -269,6 +279,8 @@ TPaint PainterOf(TAppIcon which) {
       return PaintSave;
     case TAppIcon::SaveAs:
       return PaintSaveAs;
+    case TAppIcon::ExportResults:
+      return PaintExportResults;
     case TAppIcon::Exit:
       return PaintExit;
     case TAppIcon::RaceAdd:

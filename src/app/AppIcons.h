@@ -11,6 +11,7 @@ enum class TAppIcon {
   Open,
   Save,
   SaveAs,
+  ExportResults,
   Exit,
   RaceAdd,
   RaceCopy,

@@ -130,6 +130,8 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::FileSave},
       {TMainAction::FileSaveAs, TMsg::MwFileSaveAs, TMsg::MwFileSaveAsHint, TAppIcon::SaveAs,
        QKeySequence::SaveAs, &TSkiRacerForm::FileSaveAs},
+      {TMainAction::FileSaveResults, TMsg::MwFileSaveResults, TMsg::MwFileSaveResultsHint,
+       TAppIcon::ExportResults, QKeySequence(), &TSkiRacerForm::FileSaveResults},
       {TMainAction::FileExportExcel, TMsg::XlsMenuExport, TMsg::XlsMenuExportHint, std::nullopt, QKeySequence(),
        &TSkiRacerForm::FileExportExcel},
       {TMainAction::FileExit, TMsg::MwFileExit, TMsg::MwFileExitHint, TAppIcon::Exit, QKeySequence::Quit,
@@ -183,6 +185,7 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileOpen));
   file->addAction(Action(TMainAction::FileSave));
   file->addAction(Action(TMainAction::FileSaveAs));
+  file->addAction(Action(TMainAction::FileSaveResults));
   file->addSeparator();
   file->addAction(Action(TMainAction::FileExportExcel));
   file->addSeparator();
@@ -230,6 +233,7 @@ void TSkiRacerForm::CreateToolBar() {
   fToolBar->addAction(Action(TMainAction::FileNew));
   fToolBar->addAction(Action(TMainAction::FileOpen));
   fToolBar->addAction(Action(TMainAction::FileSave));
+  fToolBar->addAction(Action(TMainAction::FileSaveResults));
   fToolBar->addSeparator();
   fToolBar->addAction(Action(TMainAction::EditDeleteRacer));
   fToolBar->addSeparator();
@@ -421,18 +425,22 @@ void TSkiRacerForm::Reload() {
 QString TSkiRacerForm::ChooseFile(TFileDialogKind kind, const QString& proposal) {
   if (fFileChooser) return fFileChooser(this, kind, proposal);
   const bool open = kind == TFileDialogKind::Open;
-  QFileDialog dlg(this, MsgText(open ? TMsg::MwOpenTitle : TMsg::MwSaveAsTitle), FolderOfFile(proposal));
-  auto* help = new QShortcut(QKeySequence::HelpContents, &dlg);
-  connect(help, &QShortcut::activated, &dlg,
-          [&dlg, open] { ShowHelpTopic(&dlg, open ? HelpContext::OpenDialog : HelpContext::SaveAsDialog); });
-  dlg.setNameFilters(MsgText(TMsg::MwFileFilter).split(QStringLiteral(";;")));
+  const bool results = kind == TFileDialogKind::SaveResults;
+  const TMsg title = open ? TMsg::MwOpenTitle : results ? TMsg::MwSaveResultsTitle : TMsg::MwSaveAsTitle;
+  QFileDialog dlg(this, MsgText(title), FolderOfFile(proposal));
+  if (!results) {
+    auto* help = new QShortcut(QKeySequence::HelpContents, &dlg);
+    connect(help, &QShortcut::activated, &dlg,
+            [&dlg, open] { ShowHelpTopic(&dlg, open ? HelpContext::OpenDialog : HelpContext::SaveAsDialog); });
+  }
+  dlg.setNameFilters(MsgText(results ? TMsg::MwResultsFilter : TMsg::MwFileFilter).split(QStringLiteral(";;")));
   if (open) {
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
   } else {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(QStringLiteral("db3"));
+    dlg.setDefaultSuffix(results ? QStringLiteral("xml") : QStringLiteral("db3"));
     const QString name = QFileInfo(proposal).fileName();
     if (!name.contains(QLatin1Char('*'))) dlg.selectFile(name);
   }
@@ -502,6 +510,40 @@ void TSkiRacerForm::FileSaveAs() {
   fFileName = chosen;
   PushRecentFile(chosen);
   SetStatusFileName();
+}
+
+void TSkiRacerForm::FileSaveResults() {
+  if (!fFileIsOpen) return;
+  TSkiRaceInfoRecord race;
+  if (!WithSharedEvent([&race](IEventAccess& s) { race = s.FISRaceInfo().friRaceInfo; })) return;
+  // In the folder of the last results export, at first the event's.
+  QString folder =
+      HasPersistenceServer() ? ReadSetting(PersistenceServer(), Settings::Gatelog::XmlResults).trimmed() : QString();
+  if (folder.isEmpty()) folder = FolderOfFile(fFileName);
+  if (!folder.endsWith(u'/')) folder += u'/';
+  const QString name = ProposedResultsName(race);
+  QString chosen = ChooseFile(TFileDialogKind::SaveResults, name.isEmpty() ? folder : folder + name + QStringLiteral(".xml"));
+  if (chosen.isEmpty()) return;
+  chosen = QFileInfo(chosen).absoluteFilePath();
+  const QString refusal = ResultsFileRefusal(chosen, fFileName);
+  if (!refusal.isEmpty()) {
+    MessageDlg(this, TMsgType::Error, refusal);
+    return;
+  }
+  if (HasPersistenceServer()) WriteSetting(PersistenceServer(), Settings::Gatelog::XmlResults, FolderOfFile(chosen));
+  WithSharedEvent([&chosen](IEventAccess& s) { s.ExportRaceXML(chosen, true); });
+}
+
+bool TSkiRacerForm::WithSharedEvent(const std::function<void(IEventAccess&)>& body) {
+  try {
+    std::unique_ptr<IEventAccess> s = fFiles.Borrow(fFileName);
+    body(*s);
+    return true;
+  } catch (const ERacerStreamFailed& e) {
+    SetFileIsOpen(false);
+    MessageDlg(this, TMsgType::Error, e.Message());
+    return false;
+  }
 }
 
 void TSkiRacerForm::FileExit() {

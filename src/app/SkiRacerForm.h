@@ -39,7 +39,7 @@ class QToolBar;
 class TStringRowGrid;
 
 // Which file dialog a command asks for, and what it proposes.
-enum class TFileDialogKind { Open, SaveAs };
+enum class TFileDialogKind { Open, SaveAs, SaveResults };
 // Returns the chosen file's path, or an empty text when the dialog was cancelled.
 using TFileChooser = std::function<QString(QWidget* parent, TFileDialogKind kind, const QString& proposal)>;
 
@@ -67,6 +67,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void FileOpen();
   void FileSave() {}  // every change is already in the event file
   void FileSaveAs();
+  // Export Results: the race's FIS results file, in a file the operator chooses.
+  void FileSaveResults();
   void FileExit();
   // "Export to Excel": the export dialog over the open event.
   void FileExportExcel();
@@ -196,6 +198,10 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // command's when one is running, else one opened for the call.
   void WithEventReader(const std::function<void(IEventAccess&)>& body);
   IEventAccess& Stream();
+  // Runs body on the program's shared access to the event, as the commands that only read
+  // do. When the event cannot be reached the window is closed and that is shown; other
+  // failures pass on. Returns whether body ran to its end.
+  bool WithSharedEvent(const std::function<void(IEventAccess&)>& body);
   // Loads fFileName again (after a command changed races).
   void Reload();
   // Runs a command handler, showing what it raises.

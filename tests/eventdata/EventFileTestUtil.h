@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -34,6 +38,33 @@ QString FailureOf(F&& f) {
     return e.Message();
   }
   return {};
+}
+
+// Runs body where a write refused to ordinary users is refused: as root, in a child process
+// switched to the unprivileged user 65534. Returns body's result (the child's exit code).
+inline int AsUnprivileged(const std::function<int()>& body) {
+  if (geteuid() != 0) return body();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
+}
+
+// The place of a write that must fail for an unprivileged process (AsUnprivileged): dir and
+// the file in folder below it open to others, folder itself not writable by them. OpenFolder
+// makes folder the owner's again.
+inline void ShutFolderForOthers(const QString& dir, const QString& folder, const QString& file) {
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                 QFile::ExeOther);
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+}
+inline void OpenFolder(const QString& folder) {
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 inline QString BlankTemplate() {

@@ -4,6 +4,7 @@
 #include "app/cli/CmdEET.h"
 #include "app/cli/CmdEventFile.h"
 #include "app/cli/CmdExcel.h"
+#include "app/cli/CmdFisxml.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
 #include "app/cli/CmdNatfis.h"
@@ -56,6 +57,8 @@ const std::vector<TCliCommand>& CliCommands() {
        CmdSimulate},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
+      {"fisxml", "FILE --race ID [--out F.xml]",
+       "write a race's FIS results file (beside FILE under the proposed name without --out)", CmdFisxml},
       {"eet",
        "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings FILE] "
        "[--json] [--pdf OUT]",

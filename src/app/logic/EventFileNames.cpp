@@ -5,6 +5,8 @@
 
 #include "app/settings/PersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
+#include "common/Format.h"
+#include "common/Messages.h"
 
 QString WildcardEventName(const QString& folder) {
   QString f = folder;
@@ -24,9 +26,28 @@ QString ProposedNewFileName(const QString& currentFileName, const QString& dataF
   return WildcardEventName(folder);
 }
 
-bool IsBlankEventFileName(const QString& path) {
+bool IsBareExtension(const QString& path, const QString& extension) {
   const QString name = QFileInfo(path).fileName().trimmed();
-  return name.compare(QLatin1String(".db3"), Qt::CaseInsensitive) == 0;
+  return name.compare(extension, Qt::CaseInsensitive) == 0;
+}
+
+bool IsBlankEventFileName(const QString& path) {
+  return IsBareExtension(path, QStringLiteral(".db3"));
+}
+
+QString ProposedResultsName(const TSkiRaceInfoRecord& race) {
+  QString name = race.IsUSSARace() ? race.GetUSSACode().trimmed()
+                                   : race.GetCountry().trimmed() + u'F' + race.GetFISCode().trimmed();
+  for (QChar& c : name) {
+    if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c)) c = u'_';
+  }
+  return name;
+}
+
+QString ResultsFileRefusal(const QString& chosen, const QString& eventFile) {
+  if (SameEventFile(chosen, eventFile)) return MsgText(TMsg::XmlResultsSameFile);
+  if (IsBareExtension(chosen, QStringLiteral(".xml"))) return FormatMsg(TMsg::MwNonBlankFileName, {QStringLiteral(".xml")});
+  return QString();
 }
 
 bool SameEventFile(const QString& a, const QString& b) {

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 
 #include <cstring>
-#include <sstream>
+#include <string>
 
 #include "common/Format.h"
 
@@ -16,23 +16,102 @@ constexpr unsigned kParseOptions =
 // The elements whose empty form keeps its close tag on a line of its own.
 constexpr const char* kBlockElements[] = {"AL_result", "Officials", "FISLiveData", "TimingLog"};
 
-// "<Name attr="...">" followed directly by "</Name>", indented: the open tag's line and the
-// close tag's line; false when the line is not such an empty block element.
-bool SplitEmptyBlock(const QByteArray& line, QByteArray& open, QByteArray& close) {
-  int indent = 0;
-  while (indent < line.size() && line.at(indent) == ' ') ++indent;
+// Where the close tag of an empty block element starts in line ("<Name attr="...">" followed
+// directly by "</Name>", indented); -1 when the line is no such element.
+qsizetype EmptyBlockCloseAt(const char* line, qsizetype size) {
+  if (size < 4 || line[size - 1] != '>') return -1;
+  qsizetype indent = 0;
+  while (indent < size && line[indent] == ' ') ++indent;
+  if (indent >= size || line[indent] != '<') return -1;
   for (const char* name : kBlockElements) {
-    const QByteArray closeTag = QByteArray("</") + name + '>';
-    const QByteArray openStart = QByteArray("<") + name;
-    if (!line.endsWith(closeTag) || line.mid(indent, openStart.size()) != openStart) continue;
-    const QByteArray head = line.left(line.size() - closeTag.size());
-    const char after = head.size() > indent + openStart.size() ? head.at(indent + openStart.size()) : '\0';
-    if (!head.endsWith('>') || (after != '>' && after != ' ')) continue;
-    open = head;
-    close = QByteArray(indent, ' ') + closeTag;
-    return true;
+    const auto n = static_cast<qsizetype>(std::strlen(name));
+    // "</" + name + ">" at the end ...
+    const qsizetype close = size - n - 3;
+    if (close <= indent + n + 1 || line[close] != '<' || line[close + 1] != '/' ||
+        std::memcmp(line + close + 2, name, static_cast<size_t>(n)) != 0) {
+      continue;
+    }
+    // ... right after the open tag "<" + name, ending in ">".
+    const char after = line[indent + 1 + n];
+    if (std::memcmp(line + indent + 1, name, static_cast<size_t>(n)) == 0 && (after == '>' || after == ' ') &&
+        line[close - 1] == '>') {
+      return close;
+    }
   }
-  return false;
+  return -1;
+}
+
+// Takes what the XML library prints and puts it out in the output step's form, line by line,
+// into out; with a device, out is written to it whenever it has grown large.
+class TOutputStepWriter : public pugi::xml_writer {
+ public:
+  TOutputStepWriter(QByteArray& out, QIODevice* device) : fOut(out), fDevice(device) {
+    static constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    fOut.append(kDeclaration, static_cast<qsizetype>(sizeof kDeclaration - 1));
+  }
+
+  void write(const void* data, size_t size) override {
+    const char* p = static_cast<const char*>(data);
+    const char* end = p + size;
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!nl) {
+        fPending.append(p, static_cast<size_t>(end - p));
+        break;
+      }
+      if (fPending.empty()) {
+        Line(p, nl - p);
+      } else {
+        fPending.append(p, static_cast<size_t>(nl - p));
+        Line(fPending.data(), static_cast<qsizetype>(fPending.size()));
+        fPending.clear();
+      }
+      p = nl + 1;
+    }
+    if (fDevice && fOut.size() >= kFlushSize) Flush();
+  }
+
+  // The last line, and what is left for the device. False when the device refused a write.
+  bool Finish() {
+    if (!fPending.empty()) Line(fPending.data(), static_cast<qsizetype>(fPending.size()));
+    fPending.clear();
+    if (fDevice) Flush();
+    return fWritten;
+  }
+
+ private:
+  static constexpr qsizetype kFlushSize = 1 << 16;
+
+  void Line(const char* line, qsizetype size) {
+    const qsizetype close = EmptyBlockCloseAt(line, size);
+    if (close >= 0) {
+      qsizetype blanks = 0;
+      while (line[blanks] == ' ') ++blanks;
+      fOut.append(line, close);
+      fOut.append("\r\n", 2);
+      fOut.append(blanks, ' ');
+      fOut.append(line + close, size - close);
+    } else {
+      fOut.append(line, size);
+    }
+    fOut.append("\r\n", 2);
+  }
+
+  void Flush() {
+    if (fWritten && fDevice->write(fOut) != fOut.size()) fWritten = false;
+    fOut.resize(0);
+  }
+
+  QByteArray& fOut;
+  QIODevice* fDevice;
+  std::string fPending;  // a line the library has not ended yet
+  bool fWritten = true;
+};
+
+void PrintDocument(const pugi::xml_document& doc, int indent, TOutputStepWriter& writer) {
+  doc.save(writer, std::string(static_cast<size_t>(indent), ' ').c_str(),
+           pugi::format_indent | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
+           pugi::encoding_utf8);
 }
 
 }  // namespace
@@ -68,39 +147,23 @@ void LoadXMLDocument(pugi::xml_document& doc, const QByteArray& text, const QStr
 }
 
 QByteArray XMLDocumentText(const pugi::xml_document& doc, int indent) {
-  std::ostringstream printed;
-  doc.save(printed, std::string(static_cast<size_t>(indent), ' ').c_str(),
-           pugi::format_indent | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
-           pugi::encoding_utf8);
-  const std::string s = printed.str();
-  QByteArray out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-  out.reserve(static_cast<qsizetype>(s.size() + s.size() / 16 + 64));
-  size_t at = 0;
-  while (at < s.size()) {
-    size_t end = s.find('\n', at);
-    if (end == std::string::npos) end = s.size();
-    const QByteArray line = QByteArray::fromRawData(s.data() + at, static_cast<qsizetype>(end - at));
-    QByteArray open, close;
-    if (SplitEmptyBlock(line, open, close)) {
-      out += open;
-      out += "\r\n";
-      out += close;
-    } else {
-      out += line;
-    }
-    out += "\r\n";
-    at = end + 1;
-  }
+  QByteArray out;
+  TOutputStepWriter writer(out, nullptr);
+  PrintDocument(doc, indent, writer);
+  writer.Finish();
   return out;
 }
 
-void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent) {
-  const QByteArray text = XMLDocumentText(doc, indent);
+void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent, TMsg writeFailed) {
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) throw EXMLSkiFile(TMsg::XmlWriteFailed, {fileName, file.errorString()});
-  if (file.write(text) != text.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly)) throw EXMLSkiFile(writeFailed, {fileName, file.errorString()});
+  QByteArray buffer;
+  buffer.reserve(2 << 16);
+  TOutputStepWriter writer(buffer, &file);
+  PrintDocument(doc, indent, writer);
+  if (!writer.Finish() || !file.commit()) {
     const QString why = file.errorString();
     file.cancelWriting();
-    throw EXMLSkiFile(TMsg::XmlWriteFailed, {fileName, why});
+    throw EXMLSkiFile(writeFailed, {fileName, why});
   }
 }

@@ -13,6 +13,13 @@
 // The failures of the federations' XML files.
 GL_EXCEPTION(EXMLSkiFile, EGatelogError);
 
+// Empties the document when it goes: a document holds a file only while that is read or
+// written.
+struct TResetDocument {
+  pugi::xml_document& doc;
+  ~TResetDocument() { doc.reset(); }
+};
+
 // Reads the file into doc, keeping comments, processing instructions and the document type;
 // the XML declaration is dropped. The encoding comes from the file (byte order mark or
 // declaration: UTF-8, UTF-16, ISO-8859-1). The only element at the top level must be
@@ -31,5 +38,7 @@ void LoadXMLDocument(pugi::xml_document& doc, const QByteArray& text, const QStr
 // end in CR LF as the federations' programs write them.
 QByteArray XMLDocumentText(const pugi::xml_document& doc, int indent);
 // Writes XMLDocumentText to fileName through a temporary file beside it. EXMLSkiFile
-// ("cannot be written") when that fails; the file is then as it was.
-void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent);
+// (writeFailed, with the file name and the reason) when that fails; the file is then as it
+// was.
+void SaveXMLDocument(const pugi::xml_document& doc, const QString& fileName, int indent,
+                     TMsg writeFailed = TMsg::XmlWriteFailed);

@@ -293,19 +293,10 @@ void TXMLSkiFile::Clear() {
   fNoStartNum = false;
   fRenumbered = false;
   fGenderFound = false;
+  fResults = TResultsSummary();
 }
 
 // ---- reading
-
-namespace {
-
-// The document holds the file only while it is read or written.
-struct TResetDocument {
-  pugi::xml_document& doc;
-  ~TResetDocument() { doc.reset(); }
-};
-
-}  // namespace
 
 void TXMLSkiFile::LoadXMLFile(const QString& fileName, TGender gender) {
   Clear();
@@ -573,8 +564,6 @@ TMsgType TXMLSkiFile::ImportMessageType() const {
 // ---- filling from the event and writing
 
 void TXMLSkiFile::SaveRaceData(const QString& destFile, TSkiRacerDB& event, bool results) {
-  // The results file has a writer of its own, which this object does not have yet.
-  GL_ASSERT(!results);
   Clear();
   fEntries.RaceInfo() = event.FISRaceInfo();
   const TRaceState state = event.RaceState();
@@ -592,7 +581,11 @@ void TXMLSkiFile::SaveRaceData(const QString& destFile, TSkiRacerDB& event, bool
   event.SetTempRaceState(state);
   const int count = event.NumberOfRacers();
   for (int i = 1; i <= count; ++i) AddRacer(event.GetRaceEntry(i));
-  SaveXMLFile(destFile, destFile, RaceInfo().friRaceInfo.riRaceGender);
+  if (results) {
+    SaveXMLResultsFile(destFile);
+  } else {
+    SaveXMLFile(destFile, destFile, RaceInfo().friRaceInfo.riRaceGender);
+  }
 }
 
 void TXMLSkiFile::SaveRaceData(const QString& destFile, TSkiRacerStream& event, bool results) {
@@ -822,12 +815,32 @@ TSkiRacerRecord TXMLSkiFile::GetSkiRacer(const QString& bib) const {
 
 // ---- export
 
-void ExportRaceXML(const QString& destFile, TSkiRacerDB& event, bool results) {
+namespace {
+
+void CheckDestFile(const QString& destFile) {
   if (destFile.trimmed().isEmpty()) throw EXMLSkiFile(TMsg::XmlBlankFileName);
   if (!QFileInfo(destFile).isAbsolute()) throw EXMLSkiFile(TMsg::XmlLinkNotAbsolute, {destFile});
+}
+
+}  // namespace
+
+void ExportRaceXML(const QString& destFile, TSkiRacerDB& event, bool results) {
+  if (results) {
+    ExportResultsXML(destFile, event);
+    return;
+  }
+  CheckDestFile(destFile);
   pugi::xml_document doc;
   TXMLSkiFile file(doc);
-  file.SaveRaceData(destFile, event, results);
+  file.SaveRaceData(destFile, event, false);
+}
+
+TResultsSummary ExportResultsXML(const QString& destFile, TSkiRacerDB& event) {
+  CheckDestFile(destFile);
+  pugi::xml_document doc;
+  TXMLSkiFile file(doc);
+  file.SaveRaceData(destFile, event, true);
+  return file.ResultsSummary();
 }
 
 void ExportRaceXML(const QString& destFile, TSkiRacerStream& event, bool results) {

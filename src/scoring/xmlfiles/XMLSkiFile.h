@@ -20,6 +20,7 @@
 #include "eventdata/Records.h"
 #include "scoring/RaceEntries.h"
 #include "scoring/xmlfiles/XMLDocument.h"
+#include "scoring/xmlfiles/XMLResultsFile.h"
 
 class TSkiRacerDB;
 class TSkiRacerStream;
@@ -61,9 +62,8 @@ class TXMLSkiFile {
   // ---- writing a NatFIS file
 
   // Fills the object from the current race of the event (race information, forerunners of
-  // both runs, every racer with deleted ones as hidden) and writes the NatFIS file destFile
-  // (merged into it when it exists). The FIS results file (results) is not written by this
-  // object yet: asking for it is a broken contract.
+  // both runs, every racer with deleted ones as hidden) and writes the FIS results file
+  // destFile (results) or the NatFIS file destFile (merged into it when it exists).
   void SaveRaceData(const QString& destFile, TSkiRacerDB& event, bool results);
   void SaveRaceData(const QString& destFile, TSkiRacerStream& event, bool results);
   // Writes the object's race as the part of gender into destName, starting from the file
@@ -75,6 +75,21 @@ class TXMLSkiFile {
   int ExportedCount() const { return fExported; }
   int ExportedHiddenCount() const { return fExportedHidden; }
   QString ExportMessage() const;
+
+  // ---- writing the FIS results file
+
+  // True when the race lacks data the results file needs (a FIS level: a FIS race code of
+  // four characters, the race's country and the TD's FIS number; a national race: a national
+  // race code of five characters); the errors have then been shown.
+  bool CheckResults() const;
+  // Scores the race twice (the national penalty and, for a FIS level, the FIS penalty; the
+  // places and race points of the race's own rules) and writes the results file destName,
+  // then shows what was written. Returns false, having written nothing, when CheckResults
+  // refused the race. EXMLSkiFile, before anything is written, for a race type without a
+  // discipline code (kinder kombi, cross-country, jump) and for a racer without a place who
+  // has no reason for it in any run of the race.
+  bool SaveXMLResultsFile(const QString& destName);
+  const TResultsSummary& ResultsSummary() const { return fResults; }
 
   // ---- the race held
 
@@ -108,6 +123,10 @@ class TXMLSkiFile {
   void WriteFFactors(pugi::xml_node factors, TGender gender) const;
   void WriteComp(pugi::xml_node comp, const TSkiRacerRecord& racer) const;
 
+  void WriteResultsHeader(pugi::xml_node root) const;
+  void WriteResultsRace(pugi::xml_node race, const TXMLPenalties& penalties);
+  void WriteCourse(pugi::xml_node race, int run) const;
+
   pugi::xml_document& fXMLDocument;
   TRaceEntries fEntries;  // the race information and the entries' storage
   TRacerRefList fSortList;
@@ -122,6 +141,7 @@ class TXMLSkiFile {
   TGender fGender = Women;
   int fExported = 0;
   int fExportedHidden = 0;
+  TResultsSummary fResults;
   std::vector<bool> fBibNumArray;    // bibs seen while reading, 0..99999
   std::vector<bool> fStartNumArray;  // start numbers seen while reading, 0..9999
 };
@@ -131,3 +151,5 @@ class TXMLSkiFile {
 // name and for one that is not a full path here (a link made on another computer).
 void ExportRaceXML(const QString& destFile, TSkiRacerDB& event, bool results);
 void ExportRaceXML(const QString& destFile, TSkiRacerStream& event, bool results);
+// The FIS results file of the current race, and what it holds.
+TResultsSummary ExportResultsXML(const QString& destFile, TSkiRacerDB& event);

@@ -43,8 +43,8 @@ TEST_F(MainWindowTest, MenusAndToolBarOfferOnlyLiveCommands) {
   TSkiRacerForm& f = MakeForm();
   QStringList tools;
   for (QAction* a : f.ToolBar()->actions()) tools << (a->isSeparator() ? "|" : a->text());
-  EXPECT_EQ(tools, (QStringList{"&New ...", "&Open ...", "&Save", "|", "&Delete Racer", "|", "&Copy ...", "|", "",
-                                "|", "E&xit", "&About ...", "&Contents ..."}));
+  EXPECT_EQ(tools, (QStringList{"&New ...", "&Open ...", "&Save", "Export &Results ...", "|", "&Delete Racer", "|",
+                                "&Copy ...", "|", "", "|", "E&xit", "&About ...", "&Contents ..."}));
   EXPECT_EQ(f.Action(A::FileNew)->toolTip(), "Create new event");
   EXPECT_EQ(f.RaceSelector()->toolTip(), "Race selection");
   EXPECT_EQ(f.Action(A::FileImport), nullptr);  // its step has not come yet: no dead entry

@@ -6,9 +6,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <vector>
 
@@ -599,28 +596,12 @@ TEST_F(XMLSkiFileTest, RacesTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) 
   EXPECT_TRUE(fPrompt.Log().empty());  // and nothing reported as exported
 }
 
-// Runs body in a child process that cannot write where root could; returns its exit code.
-int AsUnprivileged(const std::function<int()>& body) {
-  if (geteuid() != 0) return body();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
-}
-
 TEST_F(XMLSkiFileTest, AFailedWriteLeavesTheFileAsItWas) {
   const QString folder = Path(QStringLiteral("readonly"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString path = folder + QStringLiteral("/federation.xml");
   WriteBytes(path, kFederationFile);
-  QFile::setPermissions(fDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                         QFile::ExeOther);
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  ShutFolderForOthers(fDir.path(), folder, path);
   const int rc = AsUnprivileged([&] {
     pugi::xml_document doc;
     TXMLSkiFile f(doc);
@@ -628,7 +609,7 @@ TEST_F(XMLSkiFileTest, AFailedWriteLeavesTheFileAsItWas) {
     const QString failure = FailureOf([&] { f.SaveXMLFile(path, path, Women); });
     return failure.startsWith("NatFIS file \"" + path + "\"\ncannot be written: ") ? 0 : 1;
   });
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  OpenFolder(folder);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(FileBytes(path), QByteArray(kFederationFile));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"federation.xml"}));
