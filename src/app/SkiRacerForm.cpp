@@ -132,6 +132,8 @@ void TSkiRacerForm::CreateActions() {
        QKeySequence::SaveAs, &TSkiRacerForm::FileSaveAs},
       {TMainAction::FileSaveResults, TMsg::MwFileSaveResults, TMsg::MwFileSaveResultsHint,
        TAppIcon::ExportResults, QKeySequence(), &TSkiRacerForm::FileSaveResults},
+      {TMainAction::FileExportExcel, TMsg::XlsMenuExport, TMsg::XlsMenuExportHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::FileExportExcel},
       {TMainAction::FileExit, TMsg::MwFileExit, TMsg::MwFileExitHint, TAppIcon::Exit, QKeySequence::Quit,
        &TSkiRacerForm::FileExit},
       {TMainAction::RaceAdd, TMsg::MwRaceAdd, TMsg::MwRaceAddHint, TAppIcon::RaceAdd, QKeySequence(),
@@ -186,6 +188,8 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileSave));
   file->addAction(Action(TMainAction::FileSaveAs));
   file->addAction(Action(TMainAction::FileSaveResults));
+  file->addSeparator();
+  file->addAction(Action(TMainAction::FileExportExcel));
   file->addSeparator();
   file->addAction(Action(TMainAction::FileExit));
 

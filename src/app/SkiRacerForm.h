@@ -9,7 +9,8 @@
 // (app/logic, scoring/startorder); the window wires its menus to it and shows the result.
 //
 // The code is split by menu: SkiRacerForm.cpp (the window, the File menu, the race selector,
-// following changes), SkiRacerFormEdit.cpp, SkiRacerFormRace.cpp and SkiRacerFormSort.cpp.
+// following changes), SkiRacerFormEdit.cpp, SkiRacerFormRace.cpp, SkiRacerFormSort.cpp and
+// SkiRacerFormExcel.cpp.
 
 #include <QColor>
 #include <QMainWindow>
@@ -69,6 +70,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // Export Results: the race's FIS results file, in a file the operator chooses.
   void FileSaveResults();
   void FileExit();
+  // "Export to Excel": the export dialog over the open event.
+  void FileExportExcel();
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();

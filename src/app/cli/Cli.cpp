@@ -3,6 +3,7 @@
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEET.h"
 #include "app/cli/CmdEventFile.h"
+#include "app/cli/CmdExcel.h"
 #include "app/cli/CmdFisxml.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
@@ -13,6 +14,7 @@
 #include "app/cli/CmdSimulate.h"
 #include "app/cli/CmdStartOrder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,6 +64,10 @@ const std::vector<TCliCommand>& CliCommands() {
        "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings FILE] "
        "[--json] [--pdf OUT]",
        "work out the equivalent electronic time of a missed impulse", CmdEET, "--pdf"},
+      {"excel",
+       "FILE --race ID --columns LIST --out F.xlsx [--sheet NAME] [--sort COLUMN [--descending]] [--settings INI] "
+       "[--print]",
+       "write a race's racers as one sheet of an Excel file, with a saved column list or named columns", CmdExcel},
       {"live",
        "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
        " [--settings INI]",
@@ -198,6 +204,13 @@ bool Interrupted() {
 
 QString ClockStamp(const QDateTime& t) {
   return t.toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+std::optional<QString> SettingsFileToRead(const std::optional<QString>& given) {
+  if (given) return given;
+  const QString own = QDir(DefaultSettingsFolder()).filePath(QStringLiteral("Gatelog.ini"));
+  if (QFileInfo(own).isFile()) return own;
+  return std::nullopt;
 }
 
 TPrivateSettings::TPrivateSettings(const std::optional<QString>& settingsFile) {
