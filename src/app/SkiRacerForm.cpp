@@ -142,6 +142,8 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::RaceCopy},
       {TMainAction::RaceDelete, TMsg::MwRaceDelete, TMsg::MwRaceDeleteHint, TAppIcon::RaceDelete,
        QKeySequence(), &TSkiRacerForm::RaceDelete},
+      {TMainAction::RaceAssign, TMsg::MwRaceAssign, TMsg::MwRaceAssignHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::RaceAssign},
       {TMainAction::RaceAssignStart, TMsg::MwRaceAssignStart, TMsg::MwRaceAssignStartHint, std::nullopt,
        QKeySequence(), &TSkiRacerForm::RaceAssignStart},
       {TMainAction::RaceMarkLosers, TMsg::MwRaceMarkLosers, TMsg::MwRaceMarkLosersHint, std::nullopt,
@@ -215,6 +217,7 @@ void TSkiRacerForm::CreateMenus() {
   race->addAction(Action(TMainAction::RaceCopy));
   race->addAction(Action(TMainAction::RaceDelete));
   race->addSeparator();
+  race->addAction(Action(TMainAction::RaceAssign));
   race->addAction(Action(TMainAction::RaceAssignStart));
   race->addAction(Action(TMainAction::RaceMarkLosers));
 

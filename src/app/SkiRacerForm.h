@@ -75,6 +75,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();
+  void RaceAssign();
   void RaceAssignStart();
   void RaceMarkLosers();
   void EditMove();
@@ -204,6 +205,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   bool WithSharedEvent(const std::function<void(IEventAccess&)>& body);
   // Loads fFileName again (after a command changed races).
   void Reload();
+  // Loads it again after a command rewrote the race, sorted by start number.
+  void ReloadInStartOrder();
   // Runs a command handler, showing what it raises.
   void RunCommand(const std::function<void()>& command);
   bool ConfirmExit();

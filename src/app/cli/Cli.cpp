@@ -12,6 +12,7 @@
 #include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
 #include "app/cli/CmdSimulate.h"
+#include "app/cli/CmdStartOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,11 @@ const std::vector<TCliCommand>& CliCommands() {
       {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
        "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
+      {"startorder",
+       "FILE --run 1|2 [--race ID] [--seed N] [--dry-run] [--yes] [--json]; run 1: [--randomize] "
+       "[--by-class | --top-seed N] [--bibs FIRST [--exclude LIST]] [--snow-seed K]; run 2: "
+       "[--order as-displayed|reverse|reverse-by-class|bibbo] [--bibbo N] [--qualifiers N]",
+       "assign a run's start order (drawn, seeded, by class, second-run order), bibs and snow seeds", CmdStartOrder},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]",
        "write a sample event to try the program with", CmdDemo},
   };
