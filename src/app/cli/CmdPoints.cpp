@@ -20,20 +20,10 @@ struct TPointsArgs {
   QString settingsFile;
 };
 
-// The server settings; an empty server is refused, naming the setting. Nothing is written.
+// The server settings of the settings file (read only).
 TFtpOptions ServerOptions(const TPointsArgs& p) {
-  using namespace Settings;
   TIniPersistenceServer store(p.settingsFile);
-  TFtpOptions o;
-  o.server = ReadSetting(store, PointsDownload::Server).trimmed();
-  if (o.server.isEmpty())
-    throw EGatelogError(TMsg::PtsNoServer, {PointsDownload::Server.key, PointsDownload::Section});
-  o.directory = ReadSetting(store, PointsDownload::Directory);
-  o.port = static_cast<quint16>(ReadSetting(store, PointsDownload::Port));
-  o.user = ReadSetting(store, PointsDownload::User);
-  o.password = ReadSetting(store, PointsDownload::Password);
-  o.supportAddress = ReadSetting(store, PointsDownload::SupportAddress);
-  return o;
+  return PointsServerOptions(store);
 }
 
 bool Installed(const QStringList& installed, const QString& name) {

@@ -155,38 +155,56 @@ TInstallReport InstallArchive(const QString& folder, const QString& archiveName,
   return report;
 }
 
+TArchiveCopy::TArchiveCopy(const QString& folder, const QString& sourcePath,
+                           const TArchiveLimits& limits)
+    : fFolder(folder),
+      fName(QFileInfo(sourcePath).fileName()),
+      fLimits(limits),
+      fIn(sourcePath),
+      fBlock(size_t{1} << 20) {
+  if (!fIn.open(QIODevice::ReadOnly))
+    throw EPointsList(TMsg::PtsArchiveUnreadable, {fName, fIn.errorString()});
+  fSize = fIn.size();
+  if (fSize > fLimits.archiveBytes)
+    throw EPointsList(TMsg::PtsArchiveTooLarge, {fName, QString::number(fLimits.archiveBytes)});
+  fTmp = std::make_unique<QTemporaryFile>(QDir(fFolder).filePath(QStringLiteral(".gatelog-XXXXXX")));
+  if (!fTmp->open())
+    throw EPointsList(TMsg::PtsWriteFailed, {QDir(fFolder).filePath(fName), fTmp->errorString()});
+}
+
+TArchiveCopy::~TArchiveCopy() = default;
+
+bool TArchiveCopy::Step() {
+  if (!fTmp) return true;
+  const QDir dir(fFolder);
+  const qint64 n = fIn.read(fBlock.data(), static_cast<qint64>(fBlock.size()));
+  if (n < 0) throw EPointsList(TMsg::PtsArchiveUnreadable, {fName, fIn.errorString()});
+  if (n > 0) {
+    fDone += n;
+    if (fDone > fLimits.archiveBytes)
+      throw EPointsList(TMsg::PtsArchiveTooLarge, {fName, QString::number(fLimits.archiveBytes)});
+    if (fTmp->write(fBlock.data(), n) != n)
+      throw EPointsList(TMsg::PtsWriteFailed, {dir.filePath(fName), fTmp->errorString()});
+    return false;
+  }
+  if (!fTmp->flush())
+    throw EPointsList(TMsg::PtsWriteFailed, {dir.filePath(fName), fTmp->errorString()});
+  fTmp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::ReadOther);
+  const QString target = dir.filePath(fName);
+  fTmp->close();
+  if (!RenameOver(fTmp->fileName(), target)) throw EPointsList(TMsg::PtsRenameFailed, {fName});
+  fTmp->setAutoRemove(false);
+  fTmp.reset();
+  fTarget = target;
+  return true;
+}
+
 QString CopyArchiveInto(const QString& folder, const QString& sourcePath,
                         const TArchiveLimits& limits,
                         const std::function<bool(int64_t, int64_t)>& progress) {
-  const QString name = QFileInfo(sourcePath).fileName();
-  QFile in(sourcePath);
-  if (!in.open(QIODevice::ReadOnly))
-    throw EPointsList(TMsg::PtsArchiveUnreadable, {name, in.errorString()});
-  const int64_t size = in.size();
-  if (size > limits.archiveBytes)
-    throw EPointsList(TMsg::PtsArchiveTooLarge, {name, QString::number(limits.archiveBytes)});
-  const QDir dir(folder);
-  QTemporaryFile tmp(dir.filePath(QStringLiteral(".gatelog-XXXXXX")));
-  if (!tmp.open()) throw EPointsList(TMsg::PtsWriteFailed, {dir.filePath(name), tmp.errorString()});
-  std::vector<char> block(size_t{1} << 20);
-  int64_t done = 0;
-  for (;;) {
-    const qint64 n = in.read(block.data(), static_cast<qint64>(block.size()));
-    if (n < 0) throw EPointsList(TMsg::PtsArchiveUnreadable, {name, in.errorString()});
-    if (n == 0) break;
-    done += n;
-    if (done > limits.archiveBytes)
-      throw EPointsList(TMsg::PtsArchiveTooLarge, {name, QString::number(limits.archiveBytes)});
-    if (tmp.write(block.data(), n) != n)
-      throw EPointsList(TMsg::PtsWriteFailed, {dir.filePath(name), tmp.errorString()});
-    if (progress && !progress(done, size)) throw EPointsList(TMsg::PtsCancelled);
-  }
-  if (!tmp.flush()) throw EPointsList(TMsg::PtsWriteFailed, {dir.filePath(name), tmp.errorString()});
-  tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther);
-  const QString target = dir.filePath(name);
-  tmp.close();
-  if (!RenameOver(tmp.fileName(), target)) throw EPointsList(TMsg::PtsRenameFailed, {name});
-  tmp.setAutoRemove(false);
-  return target;
+  TArchiveCopy copy(folder, sourcePath, limits);
+  while (!copy.Step())
+    if (progress && !progress(copy.Done(), copy.Size())) throw EPointsList(TMsg::PtsCancelled);
+  return copy.Target();
 }

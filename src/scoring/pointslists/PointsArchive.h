@@ -4,15 +4,19 @@
 // file. An archive from outside names its own entries, so only this archive's flat, regular
 // list files are taken, and the sizes are capped.
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "scoring/pointslists/PointsLists.h"
+
+class QTemporaryFile;
 
 struct TArchiveLimits {
   int64_t archiveBytes = int64_t{64} << 20;  // the archive itself (download, copy)
@@ -46,3 +50,30 @@ TInstallReport InstallArchive(const QString& folder, const QString& archiveName,
 QString CopyArchiveInto(const QString& folder, const QString& sourcePath,
                         const TArchiveLimits& limits = {},
                         const std::function<bool(int64_t, int64_t)>& progress = {});
+
+// The same copy a block at a time, so that a window copies from its event loop. The source is
+// opened (and its size checked against the cap) on construction; each Step() copies one block
+// and the last one renames the copy to its name. Dropped before that, it leaves nothing.
+class TArchiveCopy {
+ public:
+  TArchiveCopy(const QString& folder, const QString& sourcePath, const TArchiveLimits& limits = {});
+  ~TArchiveCopy();
+  TArchiveCopy(const TArchiveCopy&) = delete;
+  TArchiveCopy& operator=(const TArchiveCopy&) = delete;
+
+  // Copies the next block; true once the copy is in place under its name.
+  bool Step();
+  int64_t Done() const { return fDone; }
+  int64_t Size() const { return fSize; }
+  const QString& Name() const { return fName; }
+  QString Target() const { return fTarget; }  // empty until the copy is in place
+
+ private:
+  QString fFolder, fName, fTarget;
+  TArchiveLimits fLimits;
+  QFile fIn;
+  std::unique_ptr<QTemporaryFile> fTmp;
+  std::vector<char> fBlock;
+  int64_t fDone = 0;
+  int64_t fSize = 0;
+};

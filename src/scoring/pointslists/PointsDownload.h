@@ -10,6 +10,30 @@
 #include "scoring/pointslists/FtpClient.h"
 #include "scoring/pointslists/PointsArchive.h"
 
+class IPersistenceServer;
+
+// The server settings ([Points Download]); an empty server raises the message naming the
+// setting. Nothing is written.
+TFtpOptions PointsServerOptions(IPersistenceServer& store);
+// Raises that message when the options name no server.
+void RequirePointsServer(const TFtpOptions& options);
+
+// The plain archive names of a server listing, highest list number first; refused gets the
+// names that are not plain archive names (folders left out).
+QStringList ArchivesOfListing(const QStringList& listing, QStringList* refused = nullptr);
+// Raises "larger than" when an archive's size (-1: not known) is over the cap.
+void CheckArchiveSize(const QString& name, int64_t size, const TArchiveLimits& limits);
+// Installs an archive just fetched into the points folder; when the install fails the archive
+// is removed (unless keepOnFailure). The last status is InstalledStatus.
+TInstallReport InstallFetched(const QString& folder, const QString& name,
+                              const TArchiveLimits& limits, const TStatusFn& status,
+                              bool keepOnFailure = false);
+// Whether a source archive is the points folder's own file of that name (installed again in
+// place, never copied onto itself).
+bool InPointsFolder(const QString& folder, const QString& sourcePath);
+// "Points lists installed successfully.", or why the combined gender file was not built.
+QString InstalledStatus(const TInstallReport& report);
+
 // Connects and changes to the points folder, with the status texts as it goes; the connection
 // is closed on failure and otherwise stays open for the caller.
 void ConnectServer(TFtpClient& client, const TStatusFn& status,

@@ -4,12 +4,15 @@
 // program should it crash. Without it the tests fail.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -46,6 +49,12 @@ class TFtpTestServer {
     QFile f(fConnections);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : -1;
   }
+  // Waits (up to 20 s, not a timing assertion) until the server has no connection left.
+  int SettledConnections() const {
+    QDeadlineTimer deadline(20000);
+    while (Connections() != 0 && !deadline.hasExpired()) QThread::msleep(20);
+    return Connections();
+  }
 
  private:
   QTemporaryDir fDir;
@@ -53,3 +62,12 @@ class TFtpTestServer {
   QProcess fProcess;
   quint16 fPort = 0;
 };
+
+// A loopback port with nothing listening on it.
+inline quint16 ClosedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = s.serverPort();
+  s.close();
+  return port;
+}

@@ -1,14 +1,15 @@
 // Searching and downloading from a real FTP server on the loopback (the tests' own server):
 // the listing's names, downloads through a PASV answer naming another address, and every
-// failure leaving the points folder as it was with the connection closed.
+// failure leaving the points folder as it was with the connection closed; the same work stepped
+// as the frame runs it.
 #include "scoring/pointslists/PointsDownload.h"
+#include "scoring/pointslists/PointsTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -48,21 +49,6 @@ struct TFtpFixture {
   }
 };
 
-// Waits (up to 20 s, not a timing assertion) until the server has no connection left.
-int SettledConnections(const TFtpTestServer& server) {
-  QDeadlineTimer deadline(20000);
-  while (server.Connections() != 0 && !deadline.hasExpired()) QThread::msleep(20);
-  return server.Connections();
-}
-
-quint16 ClosedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = s.serverPort();
-  s.close();
-  return port;
-}
-
 }  // namespace
 
 TEST(PointsDownload, SearchListsPlainArchiveNamesHighestFirstAndCloses) {
@@ -84,7 +70,7 @@ TEST(PointsDownload, SearchListsPlainArchiveNamesHighestFirstAndCloses) {
                                    "Connected to USSS points server.",
                                    "Found points directory on USSS points server.",
                                    "Updated available points lists."}));
-  EXPECT_EQ(SettledConnections(server), 0);
+  EXPECT_EQ(server.SettledConnections(), 0);
 }
 
 TEST(PointsDownload, DownloadInstallsThroughAPasvAnswerNamingAnotherAddress) {
@@ -111,7 +97,7 @@ TEST(PointsDownload, DownloadInstallsThroughAPasvAnswerNamingAnotherAddress) {
   EXPECT_EQ(ReadAll(fx.Local("flx0524.zip")), ReadAll(fx.Server("flx0524.zip")));
   EXPECT_EQ(FolderNames(fx.folder),
             (QStringList{"FLB0524", "FLM0424", "FLM0524", "FLW0524", "flx0524.zip"}));
-  EXPECT_EQ(SettledConnections(server), 0);
+  EXPECT_EQ(server.SettledConnections(), 0);
 }
 
 TEST(PointsDownload, FailuresLeaveNothingOfTheArchiveAndCloseTheConnection) {
@@ -180,7 +166,7 @@ TEST(PointsDownload, FailuresLeaveNothingOfTheArchiveAndCloseTheConnection) {
     EXPECT_EQ(ReadAll(fx.Local("FLM0424")), "earlier list");
     EXPECT_EQ(FolderNames(fx.sibling), QStringList{"keep"});
     if (QString(c.what) != "stalled transfer") {
-      EXPECT_EQ(SettledConnections(server), 0);
+      EXPECT_EQ(server.SettledConnections(), 0);
     }
   }
 }
@@ -214,4 +200,75 @@ TEST(PointsDownload, CopyFromABrowseFolderAndItsErrors) {
   EXPECT_THROW(CopyAndInstall(fx.folder, fx.Server("flx0724.zip"), {}, {}), EPointsList);
   EXPECT_EQ(FolderNames(fx.folder),
             (QStringList{"FLM0424", "NLB1224", "NLM1224", "NLO1224", "NLW1224", "nlx1224.zip"}));
+}
+
+namespace {
+
+// Records what a stepped transfer tells, and can cancel it from inside its own progress report.
+struct TRecordingObserver : IPointsTransferObserver {
+  TPointsTransfer* transfer = nullptr;
+  bool cancelOnProgress = false;
+  QStringList statuses, installed;
+  int progressReports = 0;
+  void TransferStatus(const QString& text) override { statuses << text; }
+  void TransferProgress(int64_t done, int64_t) override {
+    ++progressReports;
+    if (cancelOnProgress && done > 0) transfer->Cancel();
+  }
+  void TransferInstalled(const TInstallReport& r) override { installed << r.archive; }
+};
+
+// Steps the transfer the way the frame's event loop does, without a window; returns the error.
+QString RunSteps(TPointsTransfer& t) {
+  QDeadlineTimer deadline(60000);
+  try {
+    while (t.Step() && !deadline.hasExpired())
+      if (t.WaitingOnNetwork()) QThread::msleep(5);
+  } catch (const EGatelogError& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(PointsTransfer, CancelFromInsideAProgressReportEndsAfterTheStep) {
+  TFtpFixture fx;
+  QByteArray big(2 << 20, '\0');
+  QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+  MakeZip(fx.Server("flx0624.zip"), {{"FLM0624", big}});
+  TFtpTestServer server(fx.root.filePath("server"), {"--throttle", "262144"});
+  TRecordingObserver seen;
+  TPointsTransfer t(fx.folder, seen);
+  seen.transfer = &t;
+  seen.cancelOnProgress = true;
+  t.StartDownload(fx.Options(server.Port()), {"flx0624.zip", "flx0524.zip"});
+  EXPECT_EQ(RunSteps(t), "");
+  EXPECT_FALSE(t.Busy());
+  EXPECT_EQ(seen.statuses.last(), "Cancelled.");
+  EXPECT_TRUE(seen.installed.isEmpty());
+  EXPECT_EQ(FolderNames(fx.folder), QStringList{"FLM0424"});
+  EXPECT_EQ(server.SettledConnections(), 0);
+}
+
+TEST(PointsTransfer, ADownloadStopsAtTheFirstFailureKeepingTheArchivesBeforeIt) {
+  TFtpFixture fx;
+  WriteFile(fx.Server("flx0724.zip"), "PK\x03\x04 corrupt");
+  TFtpTestServer server(fx.root.filePath("server"));
+  TRecordingObserver seen;
+  TPointsTransfer t(fx.folder, seen);
+  t.StartDownload(fx.Options(server.Port()), {"flx0524.zip", "flx0724.zip", "nlx1224.zip"});
+  EXPECT_TRUE(RunSteps(t).startsWith("The archive \"flx0724.zip\" cannot be read: "));
+  EXPECT_FALSE(t.Busy());
+  EXPECT_EQ(seen.installed, QStringList{"flx0524.zip"});
+  EXPECT_EQ(FolderNames(fx.folder),
+            (QStringList{"FLB0524", "FLM0424", "FLM0524", "FLW0524", "flx0524.zip"}));
+  EXPECT_EQ(server.SettledConnections(), 0);
+
+  // A search finds what the server has; starting again while busy is refused.
+  t.StartSearch(fx.Options(server.Port()));
+  EXPECT_THROW(t.StartCopy(fx.serverDir, {"flx0524.zip"}), EGatelogError);
+  EXPECT_EQ(RunSteps(t), "");
+  EXPECT_EQ(t.Available(), (QStringList{"nlx1224.zip", "flx0724.zip", "flx0524.zip"}));
+  EXPECT_EQ(server.SettledConnections(), 0);
 }

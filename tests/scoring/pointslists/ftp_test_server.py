@@ -10,6 +10,8 @@ Switches:
   --stall NAME          RETR of NAME sends 1000 bytes of the 1000000 SIZE tells, then nothing
   --cut NAME            RETR of NAME sends half the file, then closes the data connection
   --refuse DIR          changing to DIR is refused
+  --throttle BYTES      data connections pause after every BYTES sent past the first 2 x BYTES
+                        (about BYTES a second: a transfer to watch)
   --connections FILE    the number of open control connections, rewritten on every change
 """
 import argparse
@@ -20,7 +22,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, DTPHandler
+from pyftpdlib.handlers import FTPHandler, DTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -31,6 +33,7 @@ parser.add_argument("--endless")
 parser.add_argument("--stall")
 parser.add_argument("--cut")
 parser.add_argument("--refuse")
+parser.add_argument("--throttle", type=int)
 parser.add_argument("--connections")
 args = parser.parse_args()
 
@@ -144,6 +147,10 @@ Handler.permit_foreign_addresses = False
 if args.pasv_address:
     Handler.masquerade_address = args.pasv_address
 Handler.timeout = 30
+if args.throttle:
+    ThrottledDTPHandler.write_limit = args.throttle
+    ThrottledDTPHandler.auto_sized_buffers = False  # 64 KiB pieces, not the whole file at once
+    Handler.dtp_handler = ThrottledDTPHandler
 server = FTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.address[1], flush=True)
 write_connections()
