@@ -1,6 +1,8 @@
 // The points lists' two costs against their floors:
 // - the combined gender file of a 25 000 + 25 000-line publication against a bare memchr split
-//   of the 50 000-line result read from disk, timed side by side in one loop;
+//   of the 50 000-line result read from disk, timed side by side in one loop; beside them the
+//   floor of the combine itself: both lists read and their lines counted, the result written
+//   to a new file and renamed over the last one, with the C library only;
 // - a 5 MB archive fetched into the points folder by our FTP client (log in, change folder,
 //   SIZE, RETR into a temporary file, rename) against "curl -s -o FILE" of the same URL, from
 //   the same loopback server started here, run alternately; the medians and their ratio.
@@ -19,11 +21,15 @@
 
 #include "BenchUtil.h"
 #include "FtpTestServer.h"
-#include "ZipFixture.h"
 #include "scoring/pointslists/FtpClient.h"
 #include "scoring/pointslists/PointsLists.h"
 
 namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(data);
+}
 
 // A points list of n racers in lines shaped like the federation's (about 120 bytes).
 QByteArray PointsList(char gender, int n) {
@@ -56,26 +62,68 @@ int64_t BareSplit(const QString& path) {
   return lines;
 }
 
+// The least a combine does: read both lists, count their lines, write the result to a new file
+// and rename it over the old one.
+int64_t BareCombine(const QByteArray& men, const QByteArray& women, const QByteArray& tmp,
+                    const QByteArray& target) {
+  auto slurp = [](const QByteArray& path, std::vector<char>& out) {
+    FILE* f = std::fopen(path.constData(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    out.resize(static_cast<size_t>(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const bool ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    std::fclose(f);
+    return ok;
+  };
+  auto count = [](const std::vector<char>& d) {
+    int64_t n = 0;
+    for (const char* p = d.data(); (p = static_cast<const char*>(std::memchr(
+                                        p, '\n', static_cast<size_t>(d.data() + d.size() - p))));
+         ++p)
+      ++n;
+    return n;
+  };
+  std::vector<char> m, w;
+  if (!slurp(men, m) || !slurp(women, w)) return -1;
+  const int64_t lines = count(m) + count(w);
+  FILE* out = std::fopen(tmp.constData(), "wb");
+  if (!out) return -1;
+  const bool ok = std::fwrite(m.data(), 1, m.size(), out) == m.size() &&
+                  std::fwrite(w.data(), 1, w.size(), out) == w.size();
+  if (std::fclose(out) != 0 || !ok || std::rename(tmp.constData(), target.constData()) != 0) return -1;
+  return lines;
+}
+
 void BM_CombineGenderFile(benchmark::State& state) {
   QTemporaryDir dir;
   WriteFile(dir.filePath("FLM0524"), PointsList('M', 25000));
   WriteFile(dir.filePath("FLW0524"), PointsList('W', 25000));
   const QString combined = dir.filePath("FLB0524");
-  TClock::duration ours{}, bare{};
+  const QByteArray men = QFile::encodeName(dir.filePath("FLM0524"));
+  const QByteArray women = QFile::encodeName(dir.filePath("FLW0524"));
+  const QByteArray floorTmp = QFile::encodeName(dir.filePath("floor.tmp"));
+  const QByteArray floorTarget = QFile::encodeName(dir.filePath("floor"));
+  TClock::duration ours{}, bare{}, floor{};
   for (auto _ : state) {
     const auto t0 = TClock::now();
     const TCombineResult r = BuildCombinedGenderFile(dir.path(), QStringLiteral("flx0524.zip"));
     const auto t1 = TClock::now();
     const int64_t lines = BareSplit(combined);
     const auto t2 = TClock::now();
-    if (!r.built || r.menLines + r.womenLines != 50000 || lines != 50000) {
+    const int64_t floorLines = BareCombine(men, women, floorTmp, floorTarget);
+    const auto t3 = TClock::now();
+    if (!r.built || r.menLines + r.womenLines != 50000 || lines != 50000 || floorLines != 50000) {
       state.SkipWithError("combined file wrong");
       return;
     }
     ours += t1 - t0;
     bare += t2 - t1;
+    floor += t3 - t2;
   }
   ReportPairedTiming(state, ours, bare);
+  state.counters["floor_ms"] = Seconds(floor) / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["ratio_floor"] = Seconds(ours) / Seconds(floor);
 }
 BENCHMARK(BM_CombineGenderFile)->Unit(benchmark::kMillisecond);
 

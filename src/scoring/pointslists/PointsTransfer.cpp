@@ -20,22 +20,19 @@ void TPointsTransfer::Begin(const QStringList& names) {
 }
 
 void TPointsTransfer::StartSearch(const TFtpOptions& options) {
-  RequirePointsServer(options);
-  Begin({});
-  fSearch = true;
+  Connect(options, {}, true);
   fAvailable.clear();
   fRefused.clear();
-  fClient = std::make_unique<TFtpClient>(options);
-  Status(MsgText(TMsg::PtsStatusConnecting));
-  fObserver.TransferProgress(0, -1);
-  fClient->BeginConnect();
-  fPhase = TPhase::Connecting;
 }
 
 void TPointsTransfer::StartDownload(const TFtpOptions& options, const QStringList& names) {
+  Connect(options, names, false);
+}
+
+void TPointsTransfer::Connect(const TFtpOptions& options, const QStringList& names, bool search) {
   RequirePointsServer(options);
   Begin(names);
-  fSearch = false;
+  fSearch = search;
   fClient = std::make_unique<TFtpClient>(options);
   Status(MsgText(TMsg::PtsStatusConnecting));
   fObserver.TransferProgress(0, -1);

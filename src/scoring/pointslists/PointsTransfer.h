@@ -60,6 +60,7 @@ class TPointsTransfer {
   enum class TPhase { Idle, Connecting, Listing, Sizing, Retrieving, Installing, Copying };
 
   void Begin(const QStringList& names);
+  void Connect(const TFtpOptions& options, const QStringList& names, bool search);
   void Drop();
   void StepOnce();
   void NextDownload();

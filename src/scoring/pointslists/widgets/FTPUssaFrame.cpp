@@ -379,7 +379,7 @@ void TFTPUssaFrame::StepTransfer() {
     return;
   }
   EndTransfer();
-  if (fSearching && !fTransfer->Available().isEmpty() && fAvailable->topLevelItemCount() == 0)
+  if (fSearching && fAvailable->topLevelItemCount() == 0)
     MessageDlg(this, TMsgType::Information, MsgText(TMsg::PtsAllInstalled));
   if (!fWarnings.isEmpty()) MessageDlg(this, TMsgType::Warning, fWarnings.join(u'\n'));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The points list manager that the race information dialog embeds: the archives installed in
 // the points folder and those on the federation's server or in a folder the user browses to,
-// installing ("> ", ">>") and deleting them, and the three drop-downs of the installed FIS,
+// installing (">", ">>") and deleting them, and the three drop-downs of the installed FIS,
 // national and officials lists. Thin over the points list logic: a search, download or copy
 // runs as a TPointsTransfer stepped from the event loop (no thread, nothing blocks), with a
 // progress bar and Cancel while the other buttons are disabled. Closing the window it sits in
