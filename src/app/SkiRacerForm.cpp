@@ -136,6 +136,8 @@ void TSkiRacerForm::CreateActions() {
        QKeySequence::SaveAs, &TSkiRacerForm::FileSaveAs},
       {TMainAction::FileSaveResults, TMsg::MwFileSaveResults, TMsg::MwFileSaveResultsHint,
        TAppIcon::ExportResults, QKeySequence(), &TSkiRacerForm::FileSaveResults},
+      {TMainAction::FileExportExcel, TMsg::XlsMenuExport, TMsg::XlsMenuExportHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::FileExportExcel},
       {TMainAction::FileExit, TMsg::MwFileExit, TMsg::MwFileExitHint, TAppIcon::Exit, QKeySequence::Quit,
        &TSkiRacerForm::FileExit},
       {TMainAction::RaceAdd, TMsg::MwRaceAdd, TMsg::MwRaceAddHint, TAppIcon::RaceAdd, QKeySequence(),
@@ -144,6 +146,8 @@ void TSkiRacerForm::CreateActions() {
        &TSkiRacerForm::RaceCopy},
       {TMainAction::RaceDelete, TMsg::MwRaceDelete, TMsg::MwRaceDeleteHint, TAppIcon::RaceDelete,
        QKeySequence(), &TSkiRacerForm::RaceDelete},
+      {TMainAction::RaceAssign, TMsg::MwRaceAssign, TMsg::MwRaceAssignHint, std::nullopt, QKeySequence(),
+       &TSkiRacerForm::RaceAssign},
       {TMainAction::RaceAssignStart, TMsg::MwRaceAssignStart, TMsg::MwRaceAssignStartHint, std::nullopt,
        QKeySequence(), &TSkiRacerForm::RaceAssignStart},
       {TMainAction::RaceMarkLosers, TMsg::MwRaceMarkLosers, TMsg::MwRaceMarkLosersHint, std::nullopt,
@@ -191,6 +195,8 @@ void TSkiRacerForm::CreateMenus() {
   file->addAction(Action(TMainAction::FileSaveAs));
   file->addAction(Action(TMainAction::FileSaveResults));
   file->addSeparator();
+  file->addAction(Action(TMainAction::FileExportExcel));
+  file->addSeparator();
   file->addAction(Action(TMainAction::FileExit));
 
   QMenu* edit = menuBar()->addMenu(MsgText(TMsg::MwMenuEdit));
@@ -217,6 +223,7 @@ void TSkiRacerForm::CreateMenus() {
   race->addAction(Action(TMainAction::RaceCopy));
   race->addAction(Action(TMainAction::RaceDelete));
   race->addSeparator();
+  race->addAction(Action(TMainAction::RaceAssign));
   race->addAction(Action(TMainAction::RaceAssignStart));
   race->addAction(Action(TMainAction::RaceMarkLosers));
   race->addSeparator();

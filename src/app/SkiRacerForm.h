@@ -9,7 +9,8 @@
 // (app/logic, scoring/startorder); the window wires its menus to it and shows the result.
 //
 // The code is split by menu: SkiRacerForm.cpp (the window, the File menu, the race selector,
-// following changes), SkiRacerFormEdit.cpp, SkiRacerFormRace.cpp and SkiRacerFormSort.cpp.
+// following changes), SkiRacerFormEdit.cpp, SkiRacerFormRace.cpp, SkiRacerFormSort.cpp and
+// SkiRacerFormExcel.cpp.
 
 #include <QColor>
 #include <QMainWindow>
@@ -74,9 +75,12 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // Export Results: the race's FIS results file, in a file the operator chooses.
   void FileSaveResults();
   void FileExit();
+  // "Export to Excel": the export dialog over the open event.
+  void FileExportExcel();
   void RaceAdd();
   void RaceCopy();
   void RaceDelete();
+  void RaceAssign();
   void RaceAssignStart();
   void RaceMarkLosers();
   // Times a run of the current race in the timing window: timer A on line, timer B when one
@@ -209,6 +213,8 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   bool WithSharedEvent(const std::function<void(IEventAccess&)>& body);
   // Loads fFileName again (after a command changed races).
   void Reload();
+  // Loads it again after a command rewrote the race, sorted by start number.
+  void ReloadInStartOrder();
   // Runs a command handler, showing what it raises.
   void RunCommand(const std::function<void()>& command);
   bool ConfirmExit();

@@ -7,10 +7,48 @@
 #include "app/logic/MarkLosers.h"
 #include "common/RowSort.h"
 #include "eventdata/SkiRacerStream.h"
+#include "scoring/startorder/AssignStartOrder.h"
 #include "scoring/startorder/GridOrder.h"
+#include "scoring/startorder/RandomOrder.h"
+#include "scoring/startorder/SecondRunOrder.h"
+#include "scoring/startorder/widgets/AssignDialog.h"
+#include "scoring/startorder/widgets/GridRacerRows.h"
 #include "ui/MessageBoxPrompt.h"
 #include "ui/StringRowGrid.h"
 #include "ui/WaitCursor.h"
+
+namespace {
+
+// The grid as the Assign command's racer list. Once the assignment is written the grid takes
+// the new order, numbers and bibs (the window then reads the race again).
+class TGridAssignList : public IAssignList {
+ public:
+  TGridAssignList(TSkiRacerForm& form, TStringRowGrid& grid, const IRacerRows& rows)
+      : fForm(form), fGrid(grid), fRows(rows) {}
+  const IRacerRows& Rows() const override { return fRows; }
+  void SetFValue(int fValue) override { fForm.SetFValue(fValue); }
+  std::vector<int> RandomizeRows(std::vector<int> positions) override { return RandomOrder(std::move(positions)); }
+  std::vector<int> ApplySecondRunOrder(TSkiRacerDB& db, TRunOrder order, int bibboSeed) override {
+    return SecondRunOrder(db, fRows, order, bibboSeed);
+  }
+  void CommitGridOrder(const TAssignPlan& plan) override {
+    const std::vector<TPlanRow> shown = PlanRows(plan);
+    std::vector<int> order;
+    for (const TPlanRow& r : shown) order.push_back(r.row);
+    fGrid.Model().Reorder(AllRows(static_cast<int>(order.size())), order);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      fGrid.SetCell(rgcStartNum, static_cast<int>(i), shown[i].startNumber);
+      fGrid.SetCell(rgcBib, static_cast<int>(i), shown[i].bib);
+    }
+  }
+
+ private:
+  TSkiRacerForm& fForm;
+  TStringRowGrid& fGrid;
+  const IRacerRows& fRows;
+};
+
+}  // namespace
 
 void TSkiRacerForm::RaceAdd() {
   const bool ok = WithEventStream([&] {
@@ -39,6 +77,23 @@ void TSkiRacerForm::RaceDelete() {
     s.DeleteRace(s.RaceID());
   });
   if (ok) Reload();
+}
+
+void TSkiRacerForm::RaceAssign() {
+  bool assigned = false;
+  WithEventStream([&] {
+    TSkiRacerStream& s = Stream().RacerStream();
+    TAssignDialog dlg(s, this);
+    if (!dlg.Execute()) return;
+    TWaitCursor wait;
+    TSuspendNotifications quiet(*this);
+    const TGridRacerRows rows(fGrid->Model(), fRaceType);
+    TGridAssignList list(*this, *fGrid, rows);
+    AssignStartOrder(s, list, dlg.Choices());
+    assigned = true;
+  });
+  // The race as the file has it now (run, bibs, snow seeds, states), in its start order.
+  if (assigned) ReloadInStartOrder();
 }
 
 void TSkiRacerForm::RaceAssignStart() {
@@ -79,9 +134,12 @@ void TSkiRacerForm::RaceMarkLosers() {
     MarkLosers(s, PlanLosers(s));
     marked = true;
   });
-  if (!marked) return;
   // The racers' states, the race's run and its race points as the file has them now, in start
   // order.
+  if (marked) ReloadInStartOrder();
+}
+
+void TSkiRacerForm::ReloadInStartOrder() {
   Reload();
   if (!fFileIsOpen) return;
   fGrid->SetSortDirection(sdAscending);

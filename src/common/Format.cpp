@@ -118,6 +118,38 @@ QString FormatMsg(TMsg id, std::initializer_list<TFmtArg> args) {
   return FormatText(MsgText(id), args);
 }
 
+QString JsonString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 2);
+  out += u'"';
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case u'"':
+        out += QLatin1String("\\\"");
+        break;
+      case u'\\':
+        out += QLatin1String("\\\\");
+        break;
+      case u'\n':
+        out += QLatin1String("\\n");
+        break;
+      case u'\r':
+        out += QLatin1String("\\r");
+        break;
+      case u'\t':
+        out += QLatin1String("\\t");
+        break;
+      default:
+        if (c.unicode() < 0x20)
+          out += FormatText(QStringLiteral("\\u%4.4x"), {static_cast<int>(c.unicode())});
+        else
+          out += c;
+    }
+  }
+  out += u'"';
+  return out;
+}
+
 QString FormatFixed(double value, int decimals) {
   GL_ASSERT(decimals >= 0 && decimals <= 17);
   if (!std::isfinite(value)) return QString::number(value);

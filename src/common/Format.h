@@ -44,6 +44,9 @@ QString FormatMsg(TMsg id, std::initializer_list<TFmtArg> args = {});
 // "." always, no group separators.
 QString FormatFixed(double value, int decimals);
 
+// The text as a JSON string literal, quotes included.
+QString JsonString(const QString& text);
+
 // Strict parsing: the whole text (blanks around it allowed) must be the number.
 std::optional<double> ParseDouble(QStringView text);
 std::optional<int64_t> ParseInt(QStringView text);

@@ -35,6 +35,13 @@ TAnswer CautiousAnswer(TButtons buttons) {
   return TAnswer::Cancel;
 }
 
+QStringList TScriptedPrompt::Told(TMsgType type) const {
+  QStringList out;
+  for (const TEntry& e : fLog)
+    if (e.type == type) out << e.text;
+  return out;
+}
+
 void TScriptedPrompt::Show(TMsgType type, const QString& text) {
   fLog.push_back({type, text, false});
 }

@@ -4,6 +4,7 @@
 // with its console, and tests with a scripted one.
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <vector>
@@ -61,6 +62,8 @@ class TScriptedPrompt : public IPrompt {
   void QueueAnswer(TAnswer a) { fAnswers.push_back(a); }
   void SetDefaultAnswer(TAnswer a) { fDefault = a; fHasDefault = true; }
   const std::vector<TEntry>& Log() const { return fLog; }
+  // The texts told or asked with this type, in order.
+  QStringList Told(TMsgType type) const;
   void ClearLog() { fLog.clear(); }
 
  private:

@@ -60,3 +60,23 @@ void SortRowPositions(std::vector<int>& rows, Compare compare, bool descending =
     bounds.swap(merged);
   }
 }
+
+// Puts an order of rows (positions in any sequence) in ascending order of key(row), rows with
+// equal keys keeping their sequence in the order (not their positions). Each key is read once.
+template <class Key>
+void StableOrderBy(std::vector<int>& order, Key key) {
+  using K = decltype(key(0));
+  std::vector<K> keys;
+  keys.reserve(order.size());
+  for (int row : order) keys.push_back(key(row));
+  std::vector<int> sequence(order.size());
+  for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = static_cast<int>(i);
+  SortRowPositions(sequence, [&](int a, int b) {
+    const K& ka = keys[static_cast<size_t>(a)];
+    const K& kb = keys[static_cast<size_t>(b)];
+    return ka < kb ? -1 : kb < ka ? 1 : 0;
+  });
+  std::vector<int> sorted(order.size());
+  for (size_t i = 0; i < sequence.size(); ++i) sorted[i] = order[static_cast<size_t>(sequence[i])];
+  order.swap(sorted);
+}

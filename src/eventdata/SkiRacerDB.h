@@ -287,6 +287,19 @@ class TSkiRacerDB : public TFileEventDB {
   // Clears the start numbers of a run (1 or 2) of every racer of the race inside the open
   // transaction (started when none is); no notification.
   void ClearStartNumbers(int run);
+  // A whole start order of a run written at once (the Assign command): every racer of the
+  // race not deleted must be listed, by bib; each gets its start number in the run, and
+  // where given its snow-seed flag and its run-2 state (nothing else of the run changes).
+  // Deleted racers lose their number in the run; with clearSnowSeeds every snow seed not
+  // set here is cleared. Inside the open transaction (a savepoint; a transaction of its own
+  // when none is open). Each racer whose row changed is announced afterwards (rcStartNumber).
+  struct TStartOrderEntry {
+    QString bib;
+    int startNumber = 0;  // 1..9999
+    std::optional<bool> snowSeed;
+    std::optional<TRacerState> run2State;
+  };
+  void WriteStartOrder(int run, const std::vector<TStartOrderEntry>& entries, bool clearSnowSeeds);
   // Both start numbers, without notification.
   void SetStartNums(const QString& bib, const TStartNumbers& startNums);
 
@@ -349,6 +362,12 @@ class TSkiRacerDB : public TFileEventDB {
 
   // ---- the race-information and forerunner dialogs (their records through IManageDialog)
 
+  // The race's run settings: race state, run order, scoring and seeding (the forerunner
+  // slots left empty).
+  TForerunnersRecord RunSettings();
+  // Saves run order, second-run count, Bibbo count and top seed of the record and the race
+  // state given.
+  void SaveRunSettings(const TForerunnersRecord& settings, TRaceState state);
   // The forerunner dialog's TForerunnersRecord: race state, run order, seeding and the ten
   // slots of the current run. The slots are given without run times (the dialog does not
   // edit them; saving keeps those of each slot).
@@ -364,7 +383,8 @@ class TSkiRacerDB : public TFileEventDB {
 
   // ---- renumbering the bibs of the current race
 
-  // Records the new bib of the racer with the old bib; nothing is written yet.
+  // Records the new bib of the racer with the old bib; nothing is written yet. A bib the race
+  // does not have, or one mapped twice, raises ESkiRaceDB and drops every mapping recorded.
   void MapToNewBib(const QString& racerBib, const QString& newBib);
   // Writes every recorded new bib in one transaction. Every non-deleted racer must have been
   // mapped; otherwise, or on a duplicate new bib, nothing changes. The map is dropped.
@@ -468,6 +488,7 @@ class TSkiRacerDB : public TFileEventDB {
   bool fIndexed = false;  // the two indexes match fRacerView
   std::optional<std::vector<QString>> fBibMap;  // new bibs, one per row of fBibMapRows
   std::vector<TBibMapRow> fBibMapRows;
+  QHash<QString, size_t> fBibMapIndex;  // case-folded old bib -> row of fBibMapRows
   TRunTime fRunTime;              // the scratch run times of the records returned
   std::array<TRunTime, kForerunnerCount> fForerunnerTimes;  // the same for each forerunner slot
   bool fSrcForCopy = false;

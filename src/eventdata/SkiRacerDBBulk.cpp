@@ -1,6 +1,110 @@
-// The event database: renumbering the bibs of a race, copying a race, copying a whole file.
+// The event database: a whole start order, renumbering the bibs of a race, copying a race,
+// copying a whole file.
+#include <QSet>
+
+#include "common/Assert.h"
 #include "common/Format.h"
 #include "eventdata/SkiRacerDBInternal.h"
+
+void TSkiRacerDB::WriteStartOrder(int run, const std::vector<TStartOrderEntry>& entries, bool clearSnowSeeds) {
+  GL_ASSERT(run == 1 || run == 2);
+  EnsureRacerList();
+  EnsureIndexed();
+  // Which entry of the racer list each line is, and that every live racer is there once.
+  std::vector<int> at(entries.size());
+  QSet<int> seen;
+  seen.reserve(static_cast<qsizetype>(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int e = EntryIndexOfBib(entries[i].bib, true);
+    if (e < 0) throw ESkiRaceDB(TMsg::DbBibNotFound, {entries[i].bib, fFileName});
+    if (seen.contains(e)) throw ESkiRaceDB(TMsg::DbStartOrderTwice, {entries[i].bib});
+    seen.insert(e);
+    at[i] = e;
+  }
+  const int live = static_cast<int>(std::count_if(fRacerView.begin(), fRacerView.end(),
+                                                  [](const TRacerEntry& e) { return !e.racer.srIsDeleted; }));
+  if (static_cast<int>(entries.size()) != live)
+    throw ESkiRaceDB(TMsg::DbStartOrderIncomplete, {static_cast<int>(entries.size()), live});
+
+  // What changes: only those rows are written.
+  struct TChange {
+    size_t line;
+    int entry;
+    bool number, snow, state;
+    bool snowSeed;
+  };
+  std::vector<TChange> changes;
+  const size_t r = static_cast<size_t>(run - 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TStartOrderEntry& w = entries[i];
+    const TRacerEntry& e = fRacerView[static_cast<size_t>(at[i])];
+    const bool snowSeed = w.snowSeed.value_or(clearSnowSeeds ? false : e.racer.srSnowSeed);
+    const TChange c{i,
+                    at[i],
+                    e.racer.srStartNums[r] != w.startNumber,
+                    e.racer.srSnowSeed != snowSeed,
+                    w.run2State && e.runTime.GetRacerState(2) != *w.run2State,
+                    snowSeed};
+    if (c.number || c.snow || c.state) changes.push_back(c);
+  }
+  const bool deletedNumbered = std::any_of(fRacerView.begin(), fRacerView.end(), [r](const TRacerEntry& e) {
+    return e.racer.srIsDeleted && e.racer.srStartNums[r] != 0;
+  });
+
+  {
+    TWriteScope scope(*this);
+    if (deletedNumbered)
+      ExecCached(*fConn,
+                 QStringLiteral("UPDATE RunData SET StartNum = NULL WHERE RaceID = ? AND RunNumber = ? AND "
+                                "RacerID IN (SELECT RacerID FROM RaceData WHERE RaceID = ? AND Deleted <> 0)"),
+                 fRaceID, run, fRaceID);
+    TCachedStatement number(*fConn, QStringLiteral("UPDATE RunData SET StartNum = ? WHERE RaceID = ? AND "
+                                                   "RacerID = ? AND RunNumber = ?"));
+    TCachedStatement snow(*fConn, QStringLiteral("UPDATE RaceData SET SnowSeed = ? WHERE RaceID = ? AND "
+                                                 "RacerID = ? AND Deleted = 0"));
+    TCachedStatement state(*fConn, QStringLiteral("UPDATE RunData SET RacerState = ?, RunTime = NULL WHERE "
+                                                  "RaceID = ? AND RacerID = ? AND RunNumber = 2"));
+    const auto run1 = [](TCachedStatement& st) {
+      st->Execute();
+      st->Reset();
+    };
+    for (const TChange& c : changes) {
+      const TStartOrderEntry& w = entries[c.line];
+      const int racerID = fRacerView[static_cast<size_t>(c.entry)].racerID;
+      if (c.number) {
+        number->BindAll(w.startNumber, fRaceID, racerID, run);
+        run1(number);
+      }
+      if (c.snow) {
+        snow->BindAll(c.snowSeed, fRaceID, racerID);
+        run1(snow);
+      }
+      if (c.state) {
+        state->BindAll(static_cast<int>(*w.run2State), fRaceID, racerID);
+        run1(state);
+      }
+    }
+    scope.Commit();
+  }
+
+  // The file has it all now: the racer list follows, then every changed racer is announced.
+  for (TRacerEntry& e : fRacerView)
+    if (e.racer.srIsDeleted) e.racer.srStartNums[r] = 0;
+  for (const TChange& c : changes) {
+    TRacerEntry& e = fRacerView[static_cast<size_t>(c.entry)];
+    e.racer.srStartNums[r] = static_cast<SkierRange>(entries[c.line].startNumber);
+    e.racer.srSnowSeed = c.snowSeed;
+    if (c.state) e.runTime.SetRacerState(2, *entries[c.line].run2State);
+  }
+  NoteChange(true);
+  fRacerCnt = -1;
+  for (const TChange& c : changes) {
+    TRacerEntry& e = fRacerView[static_cast<size_t>(c.entry)];
+    TSkiRacerRecord racer = e.racer;
+    racer.srRunTime = &e.runTime;
+    PostRacer(racer, e.racerID, c.state ? rcUpdated : rcStartNumber);
+  }
+}
 
 void TSkiRacerDB::ReadBibMapRows() {
   fBibMapRows.clear();
@@ -11,26 +115,31 @@ void TSkiRacerDB::ReadBibMapRows() {
 }
 
 void TSkiRacerDB::MapToNewBib(const QString& racerBib, const QString& newBib) {
-  if (!fBibMap) {
-    try {
+  // A mapping that fails drops the whole map: the caller starts again.
+  try {
+    if (!fBibMap) {
       std::vector<QString> map(static_cast<size_t>(std::max(NumberOfRacers(), 0)));
       ReadBibMapRows();
       if (map.size() > fBibMapRows.size()) map.resize(fBibMapRows.size());
+      fBibMapIndex.clear();
+      fBibMapIndex.reserve(static_cast<qsizetype>(map.size()));
+      for (size_t i = 0; i < map.size(); ++i) {
+        const QString key = fBibMapRows[i].bib.trimmed().toCaseFolded();
+        if (!fBibMapIndex.contains(key)) fBibMapIndex.insert(key, i);
+      }
       fBibMap = std::move(map);
-    } catch (...) {
-      fBibMap.reset();
-      fBibMapRows.clear();
-      throw;
     }
+    const auto it = fBibMapIndex.constFind(racerBib.trimmed().toCaseFolded());
+    if (it == fBibMapIndex.constEnd()) throw ESkiRaceDB(TMsg::DbBibNotFound, {racerBib, fFileName});
+    QString& mapped = (*fBibMap)[*it];
+    if (!mapped.isEmpty()) throw ESkiRaceDB(TMsg::DbBibMapDuplicateOld, {racerBib, fFileName});
+    mapped = newBib.trimmed();
+  } catch (...) {
+    fBibMap.reset();
+    fBibMapRows.clear();
+    fBibMapIndex.clear();
+    throw;
   }
-  const QString key = racerBib.trimmed();
-  size_t at = fBibMap->size();
-  for (size_t i = 0; i < fBibMap->size() && at == fBibMap->size(); ++i) {
-    if (fBibMapRows[i].bib.trimmed().compare(key, Qt::CaseInsensitive) == 0) at = i;
-  }
-  if (at == fBibMap->size()) throw ESkiRaceDB(TMsg::DbBibNotFound, {racerBib, fFileName});
-  if (!(*fBibMap)[at].isEmpty()) throw ESkiRaceDB(TMsg::DbBibMapDuplicateOld, {racerBib, fFileName});
-  (*fBibMap)[at] = newBib.trimmed();
 }
 
 void TSkiRacerDB::MapBibs() {
@@ -39,16 +148,21 @@ void TSkiRacerDB::MapBibs() {
   const std::vector<TBibMapRow> before = std::move(fBibMapRows);
   fBibMap.reset();
   fBibMapRows.clear();
+  fBibMapIndex.clear();
 
-  std::vector<int> renumbered;
+  const bool listWasCurrent = ListIsCurrent();
+  std::vector<TBibMapRow> rows;
   {
     TWriteScope scope(*this);
-    ExecCached(*fConn, QStringLiteral("UPDATE RaceData SET Bib = NULL WHERE RaceID = ? AND Deleted = 0"), fRaceID);
     ReadBibMapRows();
-    const std::vector<TBibMapRow> rows = std::move(fBibMapRows);
+    rows = std::move(fBibMapRows);
     fBibMapRows.clear();
+    // Every racer of the race gets a new bib, and no two the same one (checked in the order of
+    // the rows: the first racer without one, or the first one taken twice, is named). So every
+    // bib can be written in place, even one another racer had before.
+    QSet<QString> taken;
+    taken.reserve(static_cast<qsizetype>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-      // A racer left without a new bib would end up with none: refused.
       if (i >= map.size() || map[i].isEmpty()) {
         QString oldBib;
         for (const TBibMapRow& b : before) {
@@ -56,25 +170,33 @@ void TSkiRacerDB::MapBibs() {
         }
         throw ESkiRaceDB(TMsg::DbBibMapUnmapped, {oldBib});
       }
-      const TDbValue bib = BibValue(map[i]);
-      TCachedStatement dup(*fConn, QStringLiteral("SELECT Bib FROM RaceData WHERE RaceID = ? AND RacerID <> ? AND "
-                                                  "Bib IS NOT NULL AND Bib = ? AND Deleted = 0"));
-      dup->BindAll(fRaceID, rows[i].racerID);
-      BindValue(*dup, 3, bib);
-      if (dup->Step()) throw ESkiRaceDB(TMsg::DbBibMapDuplicateNew, {map[i]});
-      TCachedStatement set(*fConn, QStringLiteral("UPDATE RaceData SET Bib = ? WHERE RacerPtsID = ?"));
-      BindValue(*set, 1, bib);
+      const QString key = NormalizedBib(map[i]);
+      if (taken.contains(key)) throw ESkiRaceDB(TMsg::DbBibMapDuplicateNew, {map[i]});
+      taken.insert(key);
+    }
+    TCachedStatement set(*fConn, QStringLiteral("UPDATE RaceData SET Bib = ? WHERE RacerPtsID = ?"));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (NormalizedBib(map[i]) == NormalizedBib(rows[i].bib)) continue;
+      BindValue(*set, 1, BibValue(map[i]));
       set->Bind(2, static_cast<long long>(rows[i].racerPtsID));
       set->Execute();
-      renumbered.push_back(rows[i].racerID);
+      set->Reset();
     }
-    fRacerCnt = -1;
-    NoteChange(false);
     scope.Commit();
   }
-  for (const int racerID : renumbered) {
-    const TSkiRacerRecord racer = GetRacerID(racerID);
-    PostRacer(racer, racerID, rcUpdated);
+  // The racer list takes the new bibs (it is read again when it was not current).
+  fRacerCnt = -1;
+  if (listWasCurrent) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int e = EntryIndexOfRacerID(rows[i].racerID);
+      if (e >= 0) fRacerView[static_cast<size_t>(e)].racer.SetBib(NormalizedBib(map[i]));
+    }
+    IndexRacerList();
+  }
+  NoteChange(listWasCurrent);
+  for (const TBibMapRow& row : rows) {
+    const TSkiRacerRecord racer = GetRacerID(row.racerID);
+    PostRacer(racer, row.racerID, rcUpdated);
   }
 }
 

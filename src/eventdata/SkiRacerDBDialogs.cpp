@@ -12,7 +12,7 @@ void WithoutRunTimes(TForerunnerArray& entries) {
 
 }  // namespace
 
-void TSkiRacerDB::LoadForerunners(IManageDialog& form) {
+TForerunnersRecord TSkiRacerDB::RunSettings() {
   TForerunnersRecord fr;
   fr.frRaceState = RaceState();
   fr.frRunOrder = RunOrder();
@@ -21,6 +21,21 @@ void TSkiRacerDB::LoadForerunners(IManageDialog& form) {
   fr.frRun2Count = static_cast<SkierRange>(Run2Count());
   fr.frBibboSeed = static_cast<TopSeedRange>(BibboSeed());
   fr.frTopSeed = static_cast<TopSeedRange>(TopSeed());
+  return fr;
+}
+
+void TSkiRacerDB::SaveRunSettings(const TForerunnersRecord& settings, TRaceState state) {
+  TFISRaceInfoRecord info = fInfo;
+  info.friRaceInfo.riRunOrder = settings.frRunOrder;
+  info.friRaceInfo.riRun2Count = settings.frRun2Count;
+  info.friRaceInfo.riBibboSeed = settings.frBibboSeed;
+  info.friTopSeed = settings.frTopSeed;
+  info.friRaceInfo.riRaceState = state;
+  SetRaceInfo(0, info);
+}
+
+void TSkiRacerDB::LoadForerunners(IManageDialog& form) {
+  TForerunnersRecord fr = RunSettings();
   ReadRunForerunners(fr.frForerunners);
   WithoutRunTimes(fr.frForerunners);
   form.CopyToDialog(fr);
@@ -29,13 +44,7 @@ void TSkiRacerDB::LoadForerunners(IManageDialog& form) {
 void TSkiRacerDB::SaveForerunners(IManageDialog& form, bool saveForerunners) {
   TForerunnersRecord fr;
   form.CopyFromDialog(fr);
-  TFISRaceInfoRecord info = fInfo;
-  info.friRaceInfo.riRunOrder = fr.frRunOrder;
-  info.friRaceInfo.riRun2Count = fr.frRun2Count;
-  info.friRaceInfo.riBibboSeed = fr.frBibboSeed;
-  info.friTopSeed = fr.frTopSeed;
-  info.friRaceInfo.riRaceState = RunRaceState(fr.frRaceState, GetNonDNSRacerCnt());
-  SetRaceInfo(0, info);
+  SaveRunSettings(fr, RunRaceState(fr.frRaceState, GetNonDNSRacerCnt()));
   if (saveForerunners) SaveRunForerunners(fr.frForerunners);
 }
 

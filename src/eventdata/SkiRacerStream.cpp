@@ -341,6 +341,11 @@ void TSkiRacerStream::SetRaceInfo(const TSkiRaceInfoRecord& info) {
   ReadRaceInfo();
 }
 
+void TSkiRacerStream::SaveRunSettings(const TForerunnersRecord& settings, TRaceState state) {
+  fDB->SaveRunSettings(settings, state);
+  ReadRaceInfo();
+}
+
 void TSkiRacerStream::SetRaceState(TRaceState state) {
   fDB->SetRaceState(state);
   fInfo.friRaceInfo.riRaceState = state;

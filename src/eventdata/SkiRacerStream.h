@@ -180,6 +180,12 @@ class TSkiRacerStream {
   void ReadRunForerunners(TForerunnerArray& f) { fDB->ReadRunForerunners(f); }
   void SaveRunForerunners(const TForerunnerArray& f) { fDB->SaveRunForerunners(f); }
   TRacePodexRecord GetRacePodex(bool onlyRaceInfo) { return fDB->GetRacePodex(onlyRaceInfo); }
+  TForerunnersRecord RunSettings() { return fDB->RunSettings(); }
+  // Saves the run settings and the race state, then reads the race information again.
+  void SaveRunSettings(const TForerunnersRecord& settings, TRaceState state);
+  void WriteStartOrder(int run, const std::vector<TSkiRacerDB::TStartOrderEntry>& entries, bool clearSnowSeeds) {
+    fDB->WriteStartOrder(run, entries, clearSnowSeeds);
+  }
   void LoadForerunners(IManageDialog& form) { fDB->LoadForerunners(form); }
   void SaveForerunners(IManageDialog& form, bool saveForerunners) { fDB->SaveForerunners(form, saveForerunners); }
   void LoadDialogRecord(IManageDialog& form) { fDB->LoadDialogRecord(form); }

@@ -20,32 +20,7 @@ QLatin1String JsonBool(bool b) {
 }  // namespace
 
 void AppendJsonString(QString& out, const QString& s) {
-  out += u'"';
-  for (QChar c : s) {
-    switch (c.unicode()) {
-      case u'"':
-        out += QLatin1String("\\\"");
-        break;
-      case u'\\':
-        out += QLatin1String("\\\\");
-        break;
-      case u'\n':
-        out += QLatin1String("\\n");
-        break;
-      case u'\r':
-        out += QLatin1String("\\r");
-        break;
-      case u'\t':
-        out += QLatin1String("\\t");
-        break;
-      default:
-        if (c.unicode() < 0x20)
-          out += FormatText(QStringLiteral("\\u%4.4x"), {static_cast<int>(c.unicode())});
-        else
-          out += c;
-    }
-  }
-  out += u'"';
+  out += JsonString(s);
 }
 
 QString CurrencyJsonNumber(Currency value) {

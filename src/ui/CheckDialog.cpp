@@ -160,7 +160,8 @@ void TCheckDialog::FieldLeft(TField& field, QWidget* target, bool tabKey) {
   fTabKey = false;
 }
 
-void TCheckDialog::SetErrorStatus(QWidget* ctrl, const QString& errStr, std::optional<QPoint> pos) {
+void TCheckDialog::SetErrorStatus(QWidget* ctrl, const QString& errStr, std::optional<QPoint> pos, int cursorPos,
+                                  std::optional<QString> restoreText) {
   if (!errStr.isEmpty()) {
     PaintStatus(true);
     const bool display = fErrCtrl != ctrl || !fErrShown;
@@ -171,7 +172,7 @@ void TCheckDialog::SetErrorStatus(QWidget* ctrl, const QString& errStr, std::opt
     }
     fErrMsg = errStr;
     fErrPos = pos;
-    if (display) DisplayError(ctrl, errStr, pos);
+    if (display) DisplayError(ctrl, errStr, pos, cursorPos, restoreText);
     else SetOKEnabled(false);
     return;
   }

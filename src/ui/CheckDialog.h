@@ -65,9 +65,11 @@ class TCheckDialog : public TBaseDialog {
                         std::optional<QPoint> pos = {}, bool allowBlank = false, const TStrToTimeFunc& convert = {});
 
   // A non-empty message puts the control in error (and shows the message when it was not
-  // already the control in error); an empty one clears the error of this control, checks
-  // the other fields again, and when none is wrong enables OK.
-  void SetErrorStatus(QWidget* ctrl, const QString& errStr, std::optional<QPoint> pos = {});
+  // already the control in error, with the cursor at cursorPos and, when given, restoreText
+  // put back into the field afterwards); an empty one clears the error of this control,
+  // checks the other fields again, and when none is wrong enables OK.
+  void SetErrorStatus(QWidget* ctrl, const QString& errStr, std::optional<QPoint> pos = {}, int cursorPos = -1,
+                      std::optional<QString> restoreText = {});
   // Shows an error of a control, unless the user is leaving it for OK (held until OK is
   // clicked) or Cancel (dropped). Afterwards the focus returns to the control with the
   // cursor at cursorPos (or the end); restoreText, when given, replaces its text first.

@@ -57,14 +57,14 @@ TEST_F(RenumberTest, AFailedRenumberingLeavesEveryBibAsItWas) {
   const QString file = fPath;
   struct TCase {
     std::vector<std::pair<const char*, const char*>> map;
-    QString mapError;  // raised by the last MapToNewBib (the map stays)
+    QString mapError;  // raised by the last MapToNewBib, which drops the whole map
     QString bibsError;
   } cases[] = {
       {{{"1", "5"}, {"2", "5"}, {"3", "3"}, {"4", "4"}}, {}, FormatMsg(TMsg::DbBibMapDuplicateNew, {"5"})},
       {{{"1", "4"}, {"2", "3"}, {"3", "2"}}, {}, FormatMsg(TMsg::DbBibMapUnmapped, {"4"})},
-      {{{"1", "2"}, {"1", "3"}}, FormatMsg(TMsg::DbBibMapDuplicateOld, {"1", file}),
-       FormatMsg(TMsg::DbBibMapUnmapped, {"2"})},
-      {{{"9", "2"}}, FormatMsg(TMsg::DbBibNotFound, {"9", file}), FormatMsg(TMsg::DbBibMapUnmapped, {"1"})},
+      // A dropped map leaves MapBibs nothing to do: no half map is written later.
+      {{{"1", "2"}, {"1", "3"}}, FormatMsg(TMsg::DbBibMapDuplicateOld, {"1", file}), {}},
+      {{{"9", "2"}}, FormatMsg(TMsg::DbBibNotFound, {"9", file}), {}},
   };
   for (const TCase& c : cases) {
     QString got;

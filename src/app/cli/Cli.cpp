@@ -3,6 +3,7 @@
 #include "app/cli/CmdDecode.h"
 #include "app/cli/CmdEET.h"
 #include "app/cli/CmdEventFile.h"
+#include "app/cli/CmdExcel.h"
 #include "app/cli/CmdFisxml.h"
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
@@ -11,8 +12,10 @@
 #include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
 #include "app/cli/CmdSimulate.h"
+#include "app/cli/CmdStartOrder.h"
 #include "app/cli/CmdTime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,6 +70,10 @@ const std::vector<TCliCommand>& CliCommands() {
        "FILE --race ID --run N --bib B [--missing start|finish] [--tod TIME] [--precision 0..3] [--settings FILE] "
        "[--json] [--pdf OUT]",
        "work out the equivalent electronic time of a missed impulse", CmdEET, "--pdf"},
+      {"excel",
+       "FILE --race ID --columns LIST --out F.xlsx [--sheet NAME] [--sort COLUMN [--descending]] [--settings INI] "
+       "[--print]",
+       "write a race's racers as one sheet of an Excel file, with a saved column list or named columns", CmdExcel},
       {"live",
        "status [FILE] | register FILE | push FILE [--race ID] [--racer BIB] | schema [--version 1|2] [--install]"
        " [--settings INI]",
@@ -78,6 +85,11 @@ const std::vector<TCliCommand>& CliCommands() {
       {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
        "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
+      {"startorder",
+       "FILE --run 1|2 [--race ID] [--seed N] [--dry-run] [--yes] [--json]; run 1: [--randomize] "
+       "[--by-class | --top-seed N] [--bibs FIRST [--exclude LIST]] [--snow-seed K]; run 2: "
+       "[--order as-displayed|reverse|reverse-by-class|bibbo] [--bibbo N] [--qualifiers N]",
+       "assign a run's start order (drawn, seeded, by class, second-run order), bibs and snow seeds", CmdStartOrder},
       {"demo", "FILE [--races N] [--racers N] [--template BLANK]",
        "write a sample event to try the program with", CmdDemo},
   };
@@ -198,6 +210,13 @@ bool Interrupted() {
 
 QString ClockStamp(const QDateTime& t) {
   return t.toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+std::optional<QString> SettingsFileToRead(const std::optional<QString>& given) {
+  if (given) return given;
+  const QString own = QDir(DefaultSettingsFolder()).filePath(QStringLiteral("Gatelog.ini"));
+  if (QFileInfo(own).isFile()) return own;
+  return std::nullopt;
 }
 
 TPrivateSettings::TPrivateSettings(const std::optional<QString>& settingsFile) {

@@ -77,6 +77,9 @@ bool Interrupted();
 // A wall-clock time as the timing commands print it: "hh:mm:ss.zzz".
 QString ClockStamp(const QDateTime& t);
 
+// The settings file a command reads: the one given, else the user's own when there is one.
+std::optional<QString> SettingsFileToRead(const std::optional<QString>& given);
+
 // A private copy of a settings file (an empty store without one), installed for the life of
 // the object: a command sets what it needs there and never writes the user's settings. A file
 // that cannot be read raises EGatelogError "cannot read the settings file FILE".

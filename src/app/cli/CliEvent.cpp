@@ -1,11 +1,16 @@
 #include "app/cli/CliEvent.h"
 
+#include <QFileInfo>
+
 #include "app/cli/Cli.h"
+#include "app/logic/RacerGridRows.h"
+#include "app/settings/IniPersistenceServer.h"
 #include "common/Exception.h"
 #include "common/Format.h"
 #include "eventdata/RaceTypes.h"
 #include "eventdata/SkiRacerDB.h"
 #include "eventdata/TimeClass.h"
+#include "scoring/startorder/ClassOrder.h"
 
 namespace {
 
@@ -30,6 +35,28 @@ int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> r
   const int id = raceID.value_or(db.RaceID());
   if (db.RaceIndexOf(id) < 0) throw EGatelogError(TMsg::ResultsNoSuchRace, {id, path, RaceIDList(db)});
   return id;
+}
+
+TRacerRowTable ReadRacerGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run) {
+  const TSkiRaceInfoRecord& ri = info.friRaceInfo;
+  const int count = db.NumberOfRacers();
+  TRacerGridLoad load({ri.RaceLevel(), ri.riRaceType, run}, count);
+  for (int i = 1; i <= count; ++i) load.Add(db.GetRaceEntry(i));
+  load.FillRacePoints(info.friFValue);
+  TRacerRowTable table(ri.riRaceType);
+  for (auto& row : load.Rows()) table.AppendRow(std::move(row));
+  return table;
+}
+
+void LoadUsersRaceOrder() {
+  const QString settings = QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
+  if (!QFileInfo(settings).isFile()) return;
+  TIniPersistenceServer store(settings);
+  LoadRaceClassOrder(store);
+}
+
+TCloseEventFiles::~TCloseEventFiles() {
+  TSkiRacerDB::ReleaseAllDBs();
 }
 
 TRaceDigitsScope::TRaceDigitsScope(TRaceType type) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the subcommands over one race of an event file share: the --race option, the checks of
-// the file's format and of the race, and the decimals of the race's times.
+// the file's format and of the race, the race's racers as the racer grid shows them, working
+// on a race that is not the file's current one, and the decimals of the race's times.
 
 #include <QString>
 #include <QStringList>
@@ -10,14 +11,27 @@
 
 #include "common/Messages.h"
 #include "eventdata/Enums.h"
+#include "scoring/RacerRows.h"
 
 class TSkiRacerDB;
+struct TFISRaceInfoRecord;
 
 // "--race ID": a race number (a usage error otherwise); nothing without the option.
 std::optional<int> TakeRaceOption(QStringList& args);
 // The race to work on, the given one or the file's current one. Refuses a file in an older
 // format (oldFormat, with the path and the format) and a race the file does not have.
 int CheckedRace(const TSkiRacerDB& db, const QString& path, std::optional<int> raceID, TMsg oldFormat);
+
+// The racer grid of the race (info read for it) with the start numbers of run, as a table.
+TRacerRowTable ReadRacerGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run);
+
+// The race order of the classes as the user set it in the program, when there are settings.
+void LoadUsersRaceOrder();
+
+// Every event file is closed when this goes, however the command ends.
+struct TCloseEventFiles {
+  ~TCloseEventFiles();
+};
 
 // Times of a cross-country race show tenths, every other race hundredths; the hook is the
 // process's, so it goes when the command ends.

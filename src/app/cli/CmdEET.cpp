@@ -1,8 +1,5 @@
 #include "app/cli/CmdEET.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "app/cli/CliEvent.h"
 #include "app/cli/CliPdf.h"
 #include "app/settings/IniPersistenceServer.h"
@@ -27,12 +24,7 @@ TEETMissing MissingOption(const std::optional<QString>& option) {
 // The precision of the timers configured in the settings file (the user's own without one; no
 // file at all gives the defaults): a private copy is read, the file is never written.
 int ConfiguredPrecision(const std::optional<QString>& settingsFile) {
-  std::optional<QString> file = settingsFile;
-  if (!file) {
-    const QString own = QDir(DefaultSettingsFolder()).filePath(QStringLiteral("Gatelog.ini"));
-    if (QFileInfo(own).isFile()) file = own;
-  }
-  TPrivateSettings settings(file);
+  TPrivateSettings settings(SettingsFileToRead(settingsFile));
   return ConfiguredTimersMicroDigits();
 }
 

@@ -1,7 +1,5 @@
 #include "app/cli/CmdRacers.h"
 
-#include <QFileInfo>
-
 #include <memory>
 
 #include "app/cli/CliEvent.h"
@@ -9,7 +7,6 @@
 #include "app/logic/MarkLosers.h"
 #include "app/logic/RacerGridRows.h"
 #include "app/logic/RacerSort.h"
-#include "app/settings/IniPersistenceServer.h"
 #include "common/Format.h"
 #include "common/Prompt.h"
 #include "eventdata/RaceTypes.h"
@@ -47,26 +44,6 @@ TSortChoice TakeSortChoice(QStringList& args) {
   return c;
 }
 
-// The race order of the classes as the user set it in the program, when there are settings.
-void LoadUsersRaceOrder() {
-  const QString settings = QFileInfo(DefaultSettingsFolder() + QStringLiteral("/Gatelog.ini")).absoluteFilePath();
-  if (!QFileInfo(settings).isFile()) return;
-  TIniPersistenceServer store(settings);
-  LoadRaceClassOrder(store);
-}
-
-// The racer grid of the race (read with the start numbers of run) as a table.
-TRacerRowTable ReadGrid(TSkiRacerDB& db, const TFISRaceInfoRecord& info, int run) {
-  const TSkiRaceInfoRecord& ri = info.friRaceInfo;
-  TRacerGridLoad load({ri.RaceLevel(), ri.riRaceType, run}, db.NumberOfRacers());
-  const int count = db.NumberOfRacers();
-  for (int i = 1; i <= count; ++i) load.Add(db.GetRaceEntry(i));
-  load.FillRacePoints(info.friFValue);
-  TRacerRowTable table(ri.riRaceType);
-  for (auto& row : load.Rows()) table.AppendRow(std::move(row));
-  return table;
-}
-
 // The confirmation of an operation that cannot be undone: YES typed on the terminal (any
 // case), or --yes.
 bool ConfirmTypedYes(TCliContext& ctx, const QString& question, bool yes) {
@@ -101,7 +78,7 @@ int CmdRacers(TCliContext& ctx) {
   const TRaceType type = info.friRaceInfo.riRaceType;
   const int runs = RaceTypeRuns(type);
   TRaceDigitsScope digits(type);
-  TRacerRowTable grid = ReadGrid(db, info, RaceStateRun(info.friRaceInfo.riRaceState));
+  TRacerRowTable grid = ReadRacerGrid(db, info, RaceStateRun(info.friRaceInfo.riRaceState));
 
   if (sort.key) {
     const std::vector<int> all = AllRows(grid.RowCount());
@@ -113,7 +90,7 @@ int CmdRacers(TCliContext& ctx) {
         break;
       case TRacerSortKey::Bibbo:
         // Ordered on the start numbers of run 1, listed with those of the run shown.
-        order = BibboOrder(ReadGrid(db, info, 1), info.friRaceInfo.riBibboSeed).order;
+        order = BibboOrder(ReadRacerGrid(db, info, 1), info.friRaceInfo.riBibboSeed).order;
         break;
       case TRacerSortKey::Random: {
         std::unique_ptr<TRandomSource> seeded;
@@ -147,10 +124,7 @@ int CmdMarkLosers(TCliContext& ctx) {
   std::vector<TLoserLine> plan;
   bool allowed = false, confirmed = false;
   {
-    // The event file is closed when the command ends, however it ends.
-    struct TCloseEvent {
-      ~TCloseEvent() { TSkiRacerDB::ReleaseAllDBs(); }
-    } close;
+    TCloseEventFiles close;
     TSkiRacerStream stream(path, fmOpenReadWrite);
     const int id = CheckedRace(stream.SkiRacerDB(), path, raceID, TMsg::CliOldFormat);
     const TKeepCurrentRace back(stream);

@@ -6,12 +6,10 @@
 void CommitGridOrder(TSkiRacerStream& stream, const QStringList& bibs) {
   if (bibs.isEmpty()) return;
   GL_ASSERT(!stream.InTransaction());
-  try {
-    // The first number opens the transaction and clears the run's numbers.
-    for (int i = 0; i < bibs.size(); ++i) stream.SetStartNumber(bibs.at(i), i + 1);
-    stream.CommitStartOrder();
-  } catch (...) {
-    stream.RollbackRaceInfo();
-    throw;
+  std::vector<TSkiRacerDB::TStartOrderEntry> entries(static_cast<size_t>(bibs.size()));
+  for (qsizetype i = 0; i < bibs.size(); ++i) {
+    entries[static_cast<size_t>(i)].bib = bibs.at(i);
+    entries[static_cast<size_t>(i)].startNumber = static_cast<int>(i + 1);
   }
+  stream.WriteStartOrder(stream.RunNumber(), entries, false);
 }

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "EventFileTestUtil.h"
@@ -23,6 +24,8 @@ struct TRacerSpec {
   TGender gender = Women;
   bool deleted = false;
   const char* ageClass = "U16";
+  double points = kNoPoints;  // seed points in every discipline, USSA and FIS
+  bool snowSeed = false;
 };
 
 inline void SetRun(TRunTime& t, int run, const QString& result) {
@@ -42,9 +45,11 @@ inline void SetRun(TRunTime& t, int run, const QString& result) {
   t.RecalcRunTime(run, QString());
 }
 
-// A new event file at path from the template whose first race has the type, state and racers.
+// A new event file at path from the template whose first race has the type, state and racers;
+// edit changes the race information further.
 inline void WriteRaceFile(const QString& path, TRaceType type, TRaceState state,
-                          const std::vector<TRacerSpec>& racers, int bibboSeed = 30) {
+                          const std::vector<TRacerSpec>& racers, int bibboSeed = 30,
+                          const std::function<void(TFISRaceInfoRecord&)>& edit = {}) {
   TSkiRacerDB db(path, dmCreateBlank);
   db.StartTransaction();
   int i = 0;
@@ -56,6 +61,9 @@ inline void WriteRaceFile(const QString& path, TRaceType type, TRaceState state,
     r.srGender = s.gender;
     r.srYearOfBirth = 2008;
     r.srStartNumber = static_cast<SkierRange>(++i);  // 0 would add it as deleted
+    r.srFISPoints.fill(s.points);
+    r.srUSSAPoints.fill(s.points);
+    r.srSnowSeed = s.snowSeed;
     TRunTime t;
     SetRun(t, 1, QString::fromLatin1(s.run1));
     SetRun(t, 2, QString::fromLatin1(s.run2));
@@ -83,6 +91,7 @@ inline void WriteRaceFile(const QString& path, TRaceType type, TRaceState state,
   info.friRaceInfo.riRaceType = type;
   info.friRaceInfo.riRaceState = state;
   info.friRaceInfo.riBibboSeed = static_cast<TopSeedRange>(bibboSeed);
+  if (edit) edit(info);
   db.SetRaceInfo(1, info);
 }
 

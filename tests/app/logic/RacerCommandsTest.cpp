@@ -24,12 +24,7 @@ class RacerCommandsTest : public TDbFixtureBase, public ::testing::Test {
     TSkiRacerDB::ReleaseAllDBs();
     return path;
   }
-  QStringList Told(TMsgType type) const {
-    QStringList out;
-    for (const auto& e : fPrompt.Log())
-      if (e.type == type) out << e.text;
-    return out;
-  }
+  QStringList Told(TMsgType type) const { return fPrompt.Told(type); }
   int fFiles = 0;
 };
 

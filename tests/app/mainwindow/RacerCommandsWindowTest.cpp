@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QMenu>
 
 #include "MainWindowFixture.h"
@@ -11,6 +12,9 @@
 #include "app/EventFilesDb.h"
 #include "app/settings/IniPersistenceServer.h"
 #include "eventdata/SkiRacerStream.h"
+#include "scoring/startorder/widgets/AssignDialog.h"
+#include "scoring/startorder/widgets/SecondRunOrderFrame.h"
+#include "ui/RadioGroup.h"
 
 using namespace race_files;
 
@@ -87,14 +91,14 @@ TEST_F(RacerCommandsWindowTest, MenuStatesFollowTheFileTheRunAndMoveMode) {
                                   "&Year of Birth"}));
   EXPECT_EQ(SortEntry("&Name")->menu()->actions().size(), 2);
   for (QAction* a : f.SortMenu()->actions()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-  for (A a : {A::EditMove, A::EditDeleteRacer, A::EditPurgeRacers, A::RaceAssignStart, A::RaceMarkLosers})
+  for (A a : {A::EditMove, A::EditDeleteRacer, A::EditPurgeRacers, A::RaceAssign, A::RaceAssignStart, A::RaceMarkLosers})
     EXPECT_FALSE(Enabled(a)) << int(a);
 
   Open(rsLoadRun1, Six());
   for (const char* on : {"Age C&lass", "Brac&ket", "Randomi&ze", "Run &1", "Start &Order"})
     EXPECT_TRUE(SortEntry(on)->isEnabled()) << on;
   for (const char* off : {"Co&mbined", "Run &2", "&Race Points"}) EXPECT_FALSE(SortEntry(off)->isEnabled()) << off;
-  for (A a : {A::EditMove, A::EditDeleteRacer, A::EditPurgeRacers, A::RaceAssignStart, A::RaceMarkLosers})
+  for (A a : {A::EditMove, A::EditDeleteRacer, A::EditPurgeRacers, A::RaceAssign, A::RaceAssignStart, A::RaceMarkLosers})
     EXPECT_TRUE(Enabled(a)) << int(a);
 
   Open(rsLoadRun2, Six());
@@ -212,6 +216,43 @@ TEST_F(RacerCommandsWindowTest, AssignStartMakesTheGridOrderTheStartOrder) {
   EXPECT_EQ(Column(0), "1 2 3 4 5 6");
   EXPECT_EQ(GridBibs(), "2 5 8 13 21 40");
   EXPECT_TRUE(f.FileIsOpen());
+}
+
+TEST_F(RacerCommandsWindowTest, AssignNumbersTheRacersAsShownWithNewBibs) {
+  TSkiRacerForm& f = Open(rsLoadRun1, Six());
+  QTest::qWait(20);  // the window's first showing is over before a command starts, as at start-up
+  SortEntry("&Bib Number", 1)->trigger();  // 40 21 13 8 5 2
+  EXPECT_EQ(f.Action(A::RaceAssign)->text(), "Assi&gn ...");
+  auto ran = WhenDialog<TAssignDialog>([](TAssignDialog& d) {
+    d.AssignBibBox()->setChecked(true);
+    d.FirstBibEdit()->setText("101");
+    d.ExcludeBibsEdit()->setText("103");
+    d.accept();
+  });
+  fPrompt.QueueAnswer(TAnswer::Yes);
+  f.RaceAssign();
+  ASSERT_TRUE(*ran);
+  EXPECT_EQ(fPrompt.Log().at(0).text,
+            "Continuing will\n - Reassign the start order\n - Reassign the bibs\nDo you want to proceed?");
+  EXPECT_TRUE(f.FileIsOpen());
+  EXPECT_EQ(Column(0), "1 2 3 4 5 6");
+  EXPECT_EQ(GridBibs(), "101 102 104 105 106 107");
+  EXPECT_EQ(Cell(8, 0), "RACER, Bib 40");
+  // Run 1 numbered as shown, run 2 as it was.
+  EXPECT_EQ(StartNumbers(fPath), "101:1/2 102:2/6 104:3/4 105:4/3 106:5/5 107:6/1");
+
+  // Run 2 the other way round from run 1; the grid shows run 2 afterwards.
+  auto again = WhenDialog<TAssignDialog>([](TAssignDialog& d) {
+    d.RunNumberEdit()->SetItemIndex(1);
+    d.SecondRunOrderFrame()->SetRunOrder(roReverse);
+    d.accept();
+  });
+  fPrompt.QueueAnswer(TAnswer::Yes);
+  f.RaceAssign();
+  ASSERT_TRUE(*again);
+  EXPECT_EQ(fForm->StatusPanel(1)->text(), "Before Run 2");
+  EXPECT_EQ(GridBibs(), "107 106 105 104 102 101");
+  EXPECT_EQ(StartNumbers(fPath), "101:1/6 102:2/5 104:3/4 105:4/3 106:5/2 107:6/1");
 }
 
 TEST_F(RacerCommandsWindowTest, DeleteRemovesTheRowsAndRenumbersTheRest) {

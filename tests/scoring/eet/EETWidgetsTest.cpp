@@ -25,7 +25,7 @@
 #include "scoring/eet/widgets/EETForm.h"
 #include "scoring/eet/widgets/EETGrid.h"
 #include "scoring/reports/ReportJob.h"
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 using namespace eet_test;
 

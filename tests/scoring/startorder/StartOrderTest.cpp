@@ -261,7 +261,7 @@ TEST_F(CommitGridOrderTest, TheRowsOrderBecomesTheRunsStartOrderInOneTransaction
   // A write that fails halfway leaves every number as it was.
   {
     TSqliteConnection db(path, TSqliteOpenMode::ReadWrite);
-    db.Exec(u"CREATE TRIGGER FailBib5 BEFORE UPDATE OF StartNum ON RunData WHEN NEW.StartNum = 4 "
+    db.Exec(u"CREATE TRIGGER FailBib1 BEFORE UPDATE OF StartNum ON RunData WHEN NEW.StartNum = 5 "
             u"BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
   }
   TSkiRacerStream stream(path, fmOpenReadWrite);

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "common/Messages.h"
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 // The widget, named (the windows' tests and settings find controls by name).
 template <class W>

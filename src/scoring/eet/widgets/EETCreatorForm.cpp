@@ -20,7 +20,7 @@
 #include "eventdata/SkiRacerStream.h"
 #include "scoring/eet/widgets/EETControls.h"
 #include "scoring/eet/widgets/EETGrid.h"
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 #include "timing/protocols/Timers.h"
 
 namespace {

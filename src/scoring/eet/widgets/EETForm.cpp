@@ -19,7 +19,7 @@
 #include "scoring/eet/widgets/EETControls.h"
 #include "scoring/eet/widgets/EETGrid.h"
 #include "scoring/reports/ReportJob.h"
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 namespace {
 

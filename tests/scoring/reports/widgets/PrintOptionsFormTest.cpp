@@ -7,7 +7,7 @@
 
 #include "UiTestApp.h"
 #include "scoring/reports/widgets/PrintOptionsForm.h"
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 namespace {
 

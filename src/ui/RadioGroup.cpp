@@ -1,4 +1,4 @@
-#include "scoring/reports/widgets/RadioGroup.h"
+#include "ui/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

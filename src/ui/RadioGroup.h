@@ -1,6 +1,7 @@
 #pragma once
-// A titled group of radio buttons whose chosen item is one number (-1: none), as the report
-// options use them: the items change with the report.
+// A titled group of radio buttons whose chosen item is one number (-1: none), as the dialogs
+// use them: the items may change while the dialog is open (the report options, the second-run
+// order).
 
 #include <QGroupBox>
 #include <QStringList>
@@ -21,7 +22,7 @@ class TRadioGroup : public QGroupBox {
   void SetItemIndex(int index);
 
  signals:
-  // Another item was chosen, by the user or the program.
+  // Another item was chosen, by the user or by SetItemIndex.
   void ItemIndexChanged(int index);
 
  private:
