@@ -33,7 +33,9 @@ void BM_LogTimerData5000(benchmark::State& state) {
 }
 BENCHMARK(BM_LogTimerData5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// FindLoggedTime in a log of 40 000 impulses (one race, two runs, both timers).
+// FindLoggedTime in a log of 40 000 impulses (one race, two runs, both timers), with the index
+// on the time of day (arg 1) and without it (arg 0: the file as it was before the index came, so
+// every impulse of the event is read).
 void BM_FindLoggedTime40000(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = NewRaceFile(dir, QStringLiteral("find.db3"), 100, true);
@@ -51,6 +53,7 @@ void BM_FindLoggedTime40000(benchmark::State& state) {
     tx.Commit();
   }
   TSkiRacerDB db(path, dmOpenReadWrite);
+  if (state.range(0) == 0) db.RaceDB().Exec(u"DROP INDEX TimingData_RaceID_RunNumber_Timer_TimerEvent_TimeOfDay");
   int i = 0;
   for (auto _ : state) {
     const int n = (i++ * 7919) % 5000;
@@ -59,7 +62,7 @@ void BM_FindLoggedTime40000(benchmark::State& state) {
   }
   TSkiRacerDB::ReleaseAllDBs();
 }
-BENCHMARK(BM_FindLoggedTime40000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindLoggedTime40000)->ArgName("time_index")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Every bib of a 1 000-racer race reversed in one renumbering.
 void BM_Renumber1000(benchmark::State& state) {

@@ -260,6 +260,20 @@ void PaintAbout(QPainter& p, double s) {
   p.drawRoundedRect(QRectF(0.43 * s, 0.42 * s, 0.14 * s, 0.36 * s), 0.04 * s, 0.04 * s);
 }
 
+// A stopwatch: the dial, its crown and a hand.
+void PaintTimeRun(QPainter& p, double s) {
+  p.setPen(Outline(s));
+  p.setBrush(kInk);
+  p.drawRoundedRect(QRectF(0.42 * s, 0.04 * s, 0.16 * s, 0.12 * s), 0.03 * s, 0.03 * s);
+  p.setBrush(kPaper);
+  p.drawEllipse(QPointF(0.5 * s, 0.56 * s), 0.38 * s, 0.38 * s);
+  p.setPen(QPen(kRed, std::max(1.5, 0.08 * s), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(0.5 * s, 0.56 * s), QPointF(0.68 * s, 0.36 * s));
+  p.setPen(Outline(s));
+  p.setBrush(kInk);
+  p.drawEllipse(QPointF(0.5 * s, 0.56 * s), 0.05 * s, 0.05 * s);
+}
+
 void PaintHelp(QPainter& p, double s) {
   PaintDisc(p, s, kGreen);
   PaintQuestionMark(p, s, 0.76);
@@ -291,6 +305,8 @@ TPaint PainterOf(TAppIcon which) {
       return PaintRaceDelete;
     case TAppIcon::RacerDelete:
       return PaintRacerDelete;
+    case TAppIcon::TimeRun:
+      return PaintTimeRun;
     case TAppIcon::About:
       return PaintAbout;
     case TAppIcon::Help:

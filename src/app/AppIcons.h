@@ -17,6 +17,7 @@ enum class TAppIcon {
   RaceCopy,
   RaceDelete,
   RacerDelete,
+  TimeRun,
   About,
   Help,
 };

@@ -26,6 +26,10 @@
 #include "app/logic/AppConfig.h"
 #include "app/logic/AppStyles.h"
 #include "app/logic/EventFileNames.h"
+#include "app/logic/RunBookkeeping.h"
+#include "timing/console/widgets/RaceCourseForm.h"
+#include "timing/protocols/Timers.h"
+#include "timing/transport/Serial.h"
 #include "app/settings/PersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
 #include "common/Assert.h"
@@ -148,6 +152,8 @@ void TSkiRacerForm::CreateActions() {
        QKeySequence(), &TSkiRacerForm::RaceAssignStart},
       {TMainAction::RaceMarkLosers, TMsg::MwRaceMarkLosers, TMsg::MwRaceMarkLosersHint, std::nullopt,
        QKeySequence(), &TSkiRacerForm::RaceMarkLosers},
+      {TMainAction::RaceTimeRun, TMsg::MwRaceTimeRun, TMsg::MwRaceTimeRunHint, TAppIcon::TimeRun, QKeySequence(),
+       &TSkiRacerForm::RaceTimeRun},
       {TMainAction::EditMove, TMsg::MwEditMove, TMsg::MwEditMoveHint, std::nullopt, QKeySequence(),
        &TSkiRacerForm::EditMove},
       {TMainAction::EditRacerEET, TMsg::EETMenuRacerEET, std::nullopt, std::nullopt, QKeySequence(),
@@ -220,6 +226,8 @@ void TSkiRacerForm::CreateMenus() {
   race->addAction(Action(TMainAction::RaceAssign));
   race->addAction(Action(TMainAction::RaceAssignStart));
   race->addAction(Action(TMainAction::RaceMarkLosers));
+  race->addSeparator();
+  race->addAction(Action(TMainAction::RaceTimeRun));
 
   CreateSortMenu();
 
@@ -239,6 +247,8 @@ void TSkiRacerForm::CreateToolBar() {
   fToolBar->addAction(Action(TMainAction::FileSaveResults));
   fToolBar->addSeparator();
   fToolBar->addAction(Action(TMainAction::EditDeleteRacer));
+  fToolBar->addSeparator();
+  fToolBar->addAction(Action(TMainAction::RaceTimeRun));
   fToolBar->addSeparator();
   fToolBar->addAction(Action(TMainAction::RaceCopy));
   fToolBar->addSeparator();
@@ -561,9 +571,19 @@ bool TSkiRacerForm::ConfirmExit() {
 }
 
 void TSkiRacerForm::closeEvent(QCloseEvent* event) {
-  if (fShutdown || (!fTiming && ConfirmExit())) {
-    // A shutdown asks nothing more.
-    if (!fShutdown && fFileIsOpen) WithEventStream([&] { OfferNationalExport(Stream(), true); });
+  if (fShutdown) {
+    // A shutdown asks nothing more; a run being timed is closed as it stands.
+    if (fTimingWindow) fTimingWindow->CloseRunNow();
+    event->accept();
+    return;
+  }
+  // While a run is timed the timing window is asked first whether it may stop.
+  if (fTiming && fTimingWindow && !fTimingWindow->CloseRun()) {
+    event->ignore();
+    return;
+  }
+  if (!fTiming && ConfirmExit()) {
+    if (fFileIsOpen) WithEventStream([&] { OfferNationalExport(Stream(), true); });
     event->accept();
     return;
   }
@@ -648,6 +668,33 @@ void TSkiRacerForm::SelectStyle(int index, bool store) {
 }
 
 // --- Timing and sorting ---
+
+void TSkiRacerForm::SetTimingWindow(TRaceCourseForm* window) {
+  fTimingWindow = window;
+  if (window) window->OnTiming = [this](bool timing) { SetTiming(timing); };
+}
+
+void TSkiRacerForm::RaceTimeRun() {
+  if (!fTimingWindow || !fFileIsOpen) return;
+  const QString port = GetTimerPort(QString());
+  if (!port.isEmpty() && !TimerPortValid(port)) {
+    MessageDlg(this, TMsgType::Error, MsgText(TMsg::MwTimerPortNotValid));
+    return;
+  }
+  if (!fTimingWindow->ShowForRun(fFileName)) {
+    fTimingWindow->CloseRunNow();
+    return;
+  }
+  TRaceCourse& course = fTimingWindow->Course();
+  course.Guard().Run([&course] {
+    try {
+      course.SetupForRun(true, course.TimerBAvailable(), false, false, false, 0);
+    } catch (const EGatelogError& e) {
+      Prompt().Show(TMsgType::Error, e.Message());
+    }
+  });
+  setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+}
 
 void TSkiRacerForm::SetTiming(bool timing) {
   const bool changed = timing != fTiming;
@@ -977,25 +1024,12 @@ void TSkiRacerForm::RacerChanged(const TSkiRacerRecord& racer, int index) {
       FillRacerRow(row, racer);
       UpdateBestTime(racer.srStartNumber, RacerGridRaceTime(racer, fRaceType));
 
-      // The race starts its run with the first racer who is not DNS, and waits again when
-      // every racer of the run is back to DNS.
-      const int run = RaceStateRun(fRaceState);
-      const TRacerState state = racer.srRunTime ? racer.srRunTime->GetRacerState(run) : TRacerState::DNS;
-      const bool notStarted = state == TRacerState::DNS || state == TRacerState::DNQ;
-      TRaceState newState = fRaceState;
-      if (IsLoadState(fRaceState) && !notStarted)
-        newState = RunRaceState(fRaceState, 1);
-      else if (!IsLoadState(fRaceState) && notStarted && s.NonDNSRacerCnt() == 0)
-        newState = RunRaceState(fRaceState, 0);
+      // The race's run and the timer log follow the racer (the books `time` keeps too).
+      TEventAccessBooks books(s);
+      const TRaceState newState = KeepRunBooks(books, racer, index);
       if (newState != fRaceState) {
         fRaceState = newState;
-        s.SetRaceState(newState);
         SetRunDisplay(newState);
-      }
-      if (index > 0) {
-        TTimerDataRecord data;
-        data.Init(s.RaceID(), index, QStringLiteral("A"), tdeAll, racer.srRunTime);
-        s.LogTimerData(data);
       }
     });
     if (SortColumn() > 0) SortByColumn(SortColumn());

@@ -32,6 +32,7 @@
 
 class QAction;
 class QActionGroup;
+class TRaceCourseForm;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -58,6 +59,10 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   // A run is being timed (set by the timing window). Turning it off restores the window.
   bool Timing() const { return fTiming; }
   void SetTiming(bool timing);
+  // The timing window (created hidden at start-up; nullptr: none). The window tells this one
+  // when timing starts and stops.
+  void SetTimingWindow(TRaceCourseForm* window);
+  TRaceCourseForm* TimingWindow() const { return fTimingWindow; }
   // The grid's sort column (-1: none); writing a column sorts by it.
   int SortColumn() const;
   void SetSortColumn(int col);
@@ -78,6 +83,9 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   void RaceAssign();
   void RaceAssignStart();
   void RaceMarkLosers();
+  // Times a run of the current race in the timing window: timer A on line, timer B when one
+  // is set up, no forerunners, no finish queue (the run settings come later).
+  void RaceTimeRun();
   void EditMove();
   void EditDeleteRacer();
   void EditPurgeRacers();
@@ -280,6 +288,7 @@ class TSkiRacerForm : public QMainWindow, public TBaseForm {
   TRaceType fRaceType = TwoRunGS;
   bool fScored = false;
   bool fTiming = false;
+  TRaceCourseForm* fTimingWindow = nullptr;
   TSkiFileVersion fSkiFileVersion = sfvInvalid;
   int fSkiRaceCount = 0;
   std::unique_ptr<IEventAccess> fSkiRacerDataFile;

@@ -13,6 +13,7 @@
 #include "eventdata/SkiRacerDB.h"
 #include "scoring/reports/widgets/QtPrinterList.h"
 #include "scoring/reports/widgets/ReportWindows.h"
+#include "timing/console/widgets/RaceCourseForm.h"
 #include "ui/MessageBoxPrompt.h"
 
 int main(int argc, char* argv[]) {
@@ -42,6 +43,9 @@ int main(int argc, char* argv[]) {
     TSkiRacerFormOptions options;
     options.commandLineFile = started.args.eventFile;
     TSkiRacerForm form(files, options);
+    // The timing window, hidden until "Time Run".
+    TRaceCourseForm timing;
+    form.SetTimingWindow(&timing);
     TReportWindows reportWindows(&form);
     reportWindows.SetHelp(ShowHelpTopic);
     TScopedReportHost reportHost(reportWindows);

@@ -199,6 +199,10 @@ constexpr TNamedSql kTables[] = {
 ))sql"},
 };
 
+constexpr const char* kTimingDataTimeIndex =
+    "CREATE INDEX IF NOT EXISTS TimingData_RaceID_RunNumber_Timer_TimerEvent_TimeOfDay ON TimingData "
+    "(RaceID, RunNumber, Timer, TimerEvent, TimeOfDay)";
+
 constexpr const char* kIndexes[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS MemVars_MemVar_UQ ON MemVars (MemVar)",
     // Not unique: a deleted entry keeps its bib while a live racer takes it.
@@ -212,6 +216,8 @@ constexpr const char* kIndexes[] = {
     "ForerunnerNum)",
     "CREATE INDEX IF NOT EXISTS TimingData_RaceID_RunNumber_Timer_TimerEvent ON TimingData (RaceID, "
     "RunNumber, Timer, TimerEvent)",
+    // Finds one impulse by its time of day without reading every impulse of its event.
+    kTimingDataTimeIndex,
     // Also serves the foreign key when racers are deleted.
     "CREATE INDEX IF NOT EXISTS TimingData_RacerID ON TimingData (RacerID)",
 };
@@ -419,6 +425,15 @@ const QStringList& IndexStatements() {
 
 void CreateIndexes(TSqliteConnection& db) {
   for (const QString& s : IndexStatements()) db.ExecScript(s);
+}
+
+void EnsureOpenIndexes(TSqliteConnection& db) {
+  if (db.IsReadOnly()) return;
+  try {
+    if (db.HasTable(QStringLiteral("TimingData"))) db.ExecScript(QString::fromUtf8(kTimingDataTimeIndex));
+  } catch (const ESqliteError&) {
+    // A file that cannot take the index now (locked, read-only on disk) is used without it.
+  }
 }
 
 QString ViewSql(const QString& view) {

@@ -29,6 +29,10 @@ void CreateGuardTriggers(TSqliteConnection& db, const QString& table);
 // so they can run again at any time.
 const QStringList& IndexStatements();
 void CreateIndexes(TSqliteConnection& db);
+// The lookups added since the file's format was fixed, created when a file is opened: they
+// change no table, so the file stays readable in its format. A file that cannot take them
+// now (read-only, locked) is used without them.
+void EnsureOpenIndexes(TSqliteConnection& db);
 
 // "RacerView" or "RacerGrid".
 QString ViewSql(const QString& view);

@@ -248,7 +248,11 @@ void TSkiRacerDB::OpenFile(TConnectionScope scope) {
     conn->db = OpenEventFile(fFileName);
     // A reader's connection is writable all the same, so that a journal left by a crash is
     // played back as on any open; it only refuses every write of its own.
-    if (scope == TConnectionScope::Reader) conn->db.Exec(u"PRAGMA query_only = ON");
+    if (scope == TConnectionScope::Reader) {
+      conn->db.Exec(u"PRAGMA query_only = ON");
+    } else {
+      EnsureOpenIndexes(conn->db);
+    }
     if (scope == TConnectionScope::Shared) SharedSlot() = conn;
     fConn = conn;
     madeHere = true;
@@ -475,6 +479,25 @@ void TSkiRacerDB::DeleteCommit() {
 void TSkiRacerDB::RollbackRaceInfo() {
   if (InTransaction()) ExecCached(*fConn, QStringLiteral("ROLLBACK"));
   TransactionEnded(true);
+}
+
+void TSkiRacerDB::Savepoint(const QString& name) {
+  GL_ASSERT(InTransaction());
+  Db().ExecScript(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void TSkiRacerDB::ReleaseSavepoint(const QString& name) {
+  Db().ExecScript(QStringLiteral("RELEASE ") + name);
+}
+
+void TSkiRacerDB::RollbackToSavepoint(const QString& name) {
+  if (Db().InTransaction()) {
+    Db().ExecScript(QStringLiteral("ROLLBACK TO ") + name);
+    Db().ExecScript(QStringLiteral("RELEASE ") + name);
+  }
+  // What this object keeps in memory may hold changes that are gone now.
+  ++fConn->changeStamp;
+  DropRacerList();
 }
 
 // ---- TWriteScope

@@ -153,6 +153,12 @@ class TSkiRacerDB : public TFileEventDB {
   // Also announces the deletions (one notification, Change rcDeleteCommit).
   void DeleteCommit();
   void RollbackRaceInfo();
+  // A savepoint inside the open transaction (several writers' work in one transaction, each
+  // undone alone): released into the transaction, or rolled back to (what this object keeps
+  // in memory from after it is forgotten).
+  void Savepoint(const QString& name);
+  void ReleaseSavepoint(const QString& name);
+  void RollbackToSavepoint(const QString& name);
 
   // ---- races
 
@@ -341,7 +347,8 @@ class TSkiRacerDB : public TFileEventDB {
   // Writes the slot (an empty bib empties it), commits, and announces a change (Change 2,
   // Index = slot).
   void SetForerunnerEntry(int index, const TSkiRacerRecord& record);
-  // The run times of the forerunner with the bib; nothing when no slot holds it.
+  // The run times of the forerunner with the bib; nothing when no slot holds it. Inside a
+  // transaction of the caller it is part of it.
   void SetForerunnerRunTime(const QString& bib, const TRunTime& runTime);
   void ReadRunForerunners(TForerunnerArray& forerunners);
   // Writes the ten slots (a forerunner moved to another slot leaves its old one), commits,

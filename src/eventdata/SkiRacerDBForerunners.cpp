@@ -154,7 +154,10 @@ void TSkiRacerDB::SetForerunnerRunTime(const QString& bib, const TRunTime& runTi
   TRunTime copy;
   copy.Copy(runTime);
   entry.srRunTime = &copy;
-  SetForerunnerEntry(slot, entry);
+  // Part of the caller's transaction when one is open (a timing event writes its impulse
+  // and the times it causes together), committed at once otherwise; SetForerunnerEntry would
+  // commit the caller's.
+  if (WriteForerunnerSlot(slot, entry)) PostForerunner(slot);
 }
 
 void TSkiRacerDB::ReadRunForerunners(TForerunnerArray& forerunners) {

@@ -13,14 +13,17 @@ namespace {
 const QString kTimerA = QStringLiteral("A");
 const QString kTimerB = QStringLiteral("B");
 
-// The closest impulse of the race, run, timer and event strictly within the margin.
-const QString kClosestImpulse = QStringLiteral(
-    "SELECT TimingID FROM TimingData WHERE RaceID = ?1 AND RunNumber = ?2 AND Timer = ?3 AND TimerEvent = ?4 "
-    "AND ABS(TimeOfDay - ?5) < ?6 ORDER BY ABS(TimeOfDay - ?5) LIMIT 1");
-// Up to two impulses within the margin: enough to tell one from several.
-const QString kImpulsesWithin = QStringLiteral(
-    "SELECT RacerID FROM TimingData WHERE RaceID = ?1 AND RunNumber = ?2 AND Timer = ?3 AND TimerEvent = ?4 "
-    "AND ABS(TimeOfDay - ?5) < ?6 LIMIT 2");
+// The impulses of the race, run, timer and event strictly within the margin. The range twice
+// the margin wide lets the index on the time of day find them; the difference decides.
+#define GL_IMPULSES_WITHIN                                                                             \
+  "FROM TimingData WHERE RaceID = ?1 AND RunNumber = ?2 AND Timer = ?3 AND TimerEvent = ?4 "           \
+  "AND TimeOfDay >= ?5 - 2 * ?6 AND TimeOfDay <= ?5 + 2 * ?6 AND ABS(TimeOfDay - ?5) < ?6"
+// The closest one.
+const QString kClosestImpulse =
+    QStringLiteral("SELECT TimingID " GL_IMPULSES_WITHIN " ORDER BY ABS(TimeOfDay - ?5) LIMIT 1");
+// Up to two: enough to tell one from several.
+const QString kImpulsesWithin = QStringLiteral("SELECT RacerID " GL_IMPULSES_WITHIN " LIMIT 2");
+#undef GL_IMPULSES_WITHIN
 const QString kSetImpulseRacer = QStringLiteral("UPDATE TimingData SET RacerID = ? WHERE TimingID = ?");
 
 // A racer value as the log stores it: below 1 is no racer.

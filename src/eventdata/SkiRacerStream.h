@@ -203,6 +203,9 @@ class TSkiRacerStream {
   void CommitStartOrder() { fDB->CommitStartOrder(); }
   void DeleteCommit() { fDB->DeleteCommit(); }
   void RollbackRaceInfo();
+  void Savepoint(const QString& name) { fDB->Savepoint(name); }
+  void ReleaseSavepoint(const QString& name) { fDB->ReleaseSavepoint(name); }
+  void RollbackToSavepoint(const QString& name) { fDB->RollbackToSavepoint(name); }
   TFileInfoRecord GetFileInfo() { return fDB->GetFileInfo(); }
   int NumberOfRacers() { return fDB->NumberOfRacers(); }
   int NonDNSRacerCnt() { return fDB->NonDNSRacerCnt(); }

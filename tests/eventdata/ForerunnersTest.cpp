@@ -154,6 +154,19 @@ TEST_F(ForerunnersTest, TimeOperationsOfAForerunnerWriteItsSlot) {
   EXPECT_EQ(fDb->NumberOfRacers(), 0);
 }
 
+// A timing event writes its impulse and the forerunner's times in one transaction: the
+// forerunner's write neither commits it nor survives its rollback.
+TEST_F(ForerunnersTest, AForerunnersTimeInsideTheCallersTransactionGoesWithIt) {
+  fDb->SetForerunnerEntry(1, Forerunner("F1", "ONE"));
+  fDb->StartTransaction();
+  fDb->SetStartTime("F1", true, "10:00:00.00", 1);
+  EXPECT_TRUE(fDb->InTransaction());
+  EXPECT_EQ(fDb->GetForerunner("F1").srRunTime->GetRacerState(1), TRacerState::OnCourse);
+  fDb->RollbackRaceInfo();
+  EXPECT_EQ(fDb->GetForerunner("F1").srRunTime->GetRacerState(1), TRacerState::DNS);
+  EXPECT_EQ(fDb->RaceDB().QueryInt(u"SELECT COUNT(*) FROM Forerunners WHERE StartTime IS NOT NULL"), 0);
+}
+
 }  // namespace
 
 namespace {

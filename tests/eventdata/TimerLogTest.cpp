@@ -103,6 +103,21 @@ TEST_F(TimerLogTest, FindLoggedTimeNeedsExactlyOneImpulseStrictlyInsideTheMargin
   EXPECT_EQ(fDb->FindLoggedTime(fRace, 2, "A", tdeFinish, Tod("10:01:00.000"), kTimerAMargin), -1);
 }
 
+// A file gains the index on the time of day when it is opened; its format stays 3.20.
+TEST_F(TimerLogTest, OpeningAFileIndexesTheLogByTimeOfDay) {
+  fDb.reset();
+  TSkiRacerDB::ReleaseAllDBs();
+  {
+    TSqliteConnection raw(fPath, TSqliteOpenMode::ReadWrite);
+    raw.Exec(u"DROP INDEX TimingData_RaceID_RunNumber_Timer_TimerEvent_TimeOfDay");
+  }
+  fDb = std::make_unique<TSkiRacerDB>(fPath, dmOpenReadWrite);
+  EXPECT_EQ(fDb->RaceDB().QueryInt(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                   u"'TimingData_RaceID_RunNumber_Timer_TimerEvent_TimeOfDay'"),
+            1);
+  EXPECT_EQ(fDb->VersionText(), "3.20");
+}
+
 TEST_F(TimerLogTest, TheLogFollowsAnEditedFinish) {
   Log(fID[1], "A", tdeStart, "10:00:00.000");
   Log(fID[1], "A", tdeFinish, "10:01:00.000");

@@ -13,6 +13,7 @@
 #include "app/cli/CmdResults.h"
 #include "app/cli/CmdSimulate.h"
 #include "app/cli/CmdStartOrder.h"
+#include "app/cli/CmdTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,11 @@ const std::vector<TCliCommand>& CliCommands() {
        "[--seed N] [--speed F] [--replay CAPTURE]",
        "play a timer: a race of N racers, or a captured line file, into a port or the training link",
        CmdSimulate},
+      {"time",
+       "FILE --race ID --run N --timer MODEL [--master] [--settings FILE] [--finish-queue N] "
+       "(--port PATH | --replay CAPTURE) [--yes]",
+       "time a run of a race from a timer's port or a capture, printing every event as it is written",
+       CmdTime},
       {"results", "FILE [--race ID] [--json | --list [--by-class]]",
        "score a race of an event file and print its results", CmdResults},
       {"fisxml", "FILE --race ID [--out F.xml]",

@@ -5,6 +5,7 @@
 
 #include "app/settings/PersistenceServer.h"
 #include "app/settings/SettingsKeys.h"
+#include "eventdata/SkiRacerDB.h"
 #include "eventdata/TimeClass.h"
 
 using namespace Settings;
@@ -109,6 +110,11 @@ struct TTimerListHolder {
       owned.push_back(std::make_unique<TTimerClass>(secondary, model.timer, &gTimerBFrame));
     }
     for (const auto& t : owned) list.push_back(t.get());
+    // Split times are written as the timer in use reports them: net times or times of day.
+    SetNetSplitProvider([] {
+      const ITimer* timer = HasPersistenceServer() ? CurrentTimer() : nullptr;
+      return timer && timer->GetNetSplits();
+    });
   }
 };
 

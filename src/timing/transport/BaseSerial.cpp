@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "common/Prompt.h"
+#include "timing/transport/DispatchGuard.h"
 #include "timing/protocols/Timers.h"
 #include "timing/scoreboard/Scoreboards.h"
 
@@ -45,6 +46,7 @@ TBaseSerial::TBaseSerial(QStringList* startTimes, QStringList* finishTimes, bool
 
 TBaseSerial::~TBaseSerial() {
   *fAlive = false;
+  if (fGuard) fGuard->Detach(*this);
   fTimer.stop();
   fNextTurn.stop();
   QMutexLocker locker(&fStringListLock);
@@ -59,8 +61,29 @@ void TBaseSerial::FilterIncoming(const QString& text, int) {
   const QDateTime received = QDateTime::currentDateTime();
   const QString line = fSerialFilter->Filter(text);
   if (line.isEmpty()) return;
+  {
+    QMutexLocker locker(&fStringListLock);
+    fStringList.push_back({line, received, TDispatchGuard::ArrivalStamp()});
+  }
+  Wake();
+}
+
+void TBaseSerial::Wake() {
+  if (fWakePending.exchange(true)) return;
+  // Posted to this object: a transport freed before the call runs takes the call with it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fWakePending = false;
+        NextTurn();
+      },
+      Qt::QueuedConnection);
+}
+
+std::optional<uint64_t> TBaseSerial::FirstArrival() const {
   QMutexLocker locker(&fStringListLock);
-  fStringList.push_back({line, received});
+  if (fStringList.empty()) return std::nullopt;
+  return fStringList.front().arrival;
 }
 
 int TBaseSerial::PendingLines() const {
@@ -98,16 +121,28 @@ bool TBaseSerial::DispatchLines() {
     }
     return true;
   }
-  std::optional<TReceivedLine> line = TakeLine();
-  if (!line) return true;
-
+  if (fGuard && !fGuard->MayDispatch(*this)) return true;  // the guard gives the turn later
   const std::shared_ptr<bool> alive = fAlive;
-  fDispatching = true;
-  Dispatch(*line);
-  if (!*alive) return false;
-  fDispatching = false;
-  if (PendingLines() > 0) fNextTurn.start();
-  return true;
+  TDispatchGuard* const guard = fGuard;
+  // A backlog goes as one batch (the guard outlives the transport).
+  std::optional<TDispatchGuard::TBatch> batch;
+  if (guard && PendingLines() > 1) batch.emplace(*guard);
+  for (int n = 0; n < kMaxBatch; ++n) {
+    std::optional<TReceivedLine> line = TakeLine();
+    if (!line) break;
+    fDispatching = true;
+    {
+      std::optional<TDispatchGuard::TScope> turn;
+      if (guard) turn.emplace(*guard);
+      Dispatch(*line);
+    }
+    if (!*alive) return false;
+    fDispatching = false;
+    if (!batch || fIgnoreData || !fGuard || !fGuard->MayDispatch(*this)) break;
+  }
+  batch.reset();
+  if (*alive && PendingLines() > 0) fNextTurn.start();
+  return *alive;
 }
 
 void TBaseSerial::Dispatch(const TReceivedLine& line) {

@@ -5,10 +5,13 @@
 // (FilterIncoming); the main thread dispatches the queued lines to the timing events, one
 // line per dispatch, and serves the scoreboard queue on its 100 ms poll.
 //
-// Pace: the poll dispatches one line; while more lines wait, the next one is dispatched on
-// the next turn of the event loop, so a burst drains at once instead of at ten lines a
-// second. A handler that opens a question (a nested event loop) is never re-entered: lines
-// arriving meanwhile wait until it returns.
+// Pace: a line queued by the reading side wakes the main thread at once (a queued call), which
+// dispatches it; while more lines wait, the next one is dispatched on the next turn of the
+// event loop, so a line reaches its handler as soon as the wire delivers it and a burst drains
+// at once. The 100 ms poll serves the scoreboard queue and the link checks, and dispatches
+// whatever a wake missed. A handler that opens a question (a nested event loop) is never
+// re-entered: lines arriving meanwhile wait until it returns. Transports attached to a
+// dispatch guard (DispatchGuard.h) also wait for each other and for the console's commands.
 //
 // Handlers and OnSerialAbort may free the transport; it then touches nothing of itself.
 
@@ -19,6 +22,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -32,10 +37,13 @@
 
 GL_EXCEPTION(ESerialError, EGatelogError);
 
+class TDispatchGuard;
+
 // One timing event line of the queue.
 struct TReceivedLine {
   QString line;        // the filter's output
   QDateTime received;  // when the reading side got the raw line (local time)
+  uint64_t arrival = 0;  // the place in the arrival order of every transport (DispatchGuard.h)
 };
 
 class TBaseSerial : public QObject {
@@ -43,6 +51,8 @@ class TBaseSerial : public QObject {
 
  public:
   static constexpr int kPollIntervalMs = 100;
+  // Under a guard, at most this many waiting lines are dispatched as one batch.
+  static constexpr int kMaxBatch = 200;
 
   // Reads the display settings, takes the current scoreboard model's line builder and the
   // timer's filter (timer B's when timerB) and starts the poll. The time lists (not owned,
@@ -92,21 +102,30 @@ class TBaseSerial : public QObject {
   const TTimerFilter& Filter() const { return *fSerialFilter; }
   const TScoreboardDisplay& Display() const { return fScoreboardQueue.Display(); }
   bool PollActive() const { return fTimer.isActive(); }
+  // The arrival stamp of the first waiting line; nullopt when none waits.
+  std::optional<uint64_t> FirstArrival() const;
+  // The guard this transport takes turns under (TDispatchGuard::Attach); nullptr: none.
+  TDispatchGuard* DispatchGuard() const { return fGuard; }
 
  protected:
   // The poll's handler: one line, then the scoreboard queue.
   virtual void PollTick();
   // A turn of the event loop while lines wait: one more line.
   virtual void NextTurn();
-  // Takes one line and dispatches it (or, while IgnoreData, discards every queued line).
-  // False when the transport was freed meanwhile. Does nothing while a dispatch is running.
+  // Takes one line and dispatches it (or, while IgnoreData, discards every queued line); under a
+  // guard a backlog is dispatched as one batch, line after line while this transport's are the
+  // oldest waiting. False when the transport was freed meanwhile. Does nothing while a dispatch
+  // is running.
   bool DispatchLines();
   bool Dispatching() const { return fDispatching; }
   void StopPoll();
   void ServeScoreboard() { fScoreboardQueue.Serve(); }
 
  private:
+  friend class TDispatchGuard;
   std::optional<TReceivedLine> TakeLine();
+  // Wakes the main thread for a line just queued (any thread).
+  void Wake();
   void Dispatch(const TReceivedLine& line);
 
   QStringList* fStartTimes;
@@ -127,4 +146,6 @@ class TBaseSerial : public QObject {
   QTimer fTimer;     // the 100 ms poll
   QTimer fNextTurn;  // zero-interval single shot while lines wait
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+  std::atomic<bool> fWakePending{false};
+  TDispatchGuard* fGuard = nullptr;
 };

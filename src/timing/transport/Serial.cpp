@@ -1,5 +1,6 @@
 #include "timing/transport/Serial.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <new>
@@ -10,6 +11,8 @@
 #include "common/Prompt.h"
 #include "timing/protocols/Timers.h"
 #include "timing/scoreboard/Scoreboards.h"
+#include "timing/transport/DispatchGuard.h"
+#include "timing/transport/SerialPort.h"
 
 namespace {
 
@@ -173,8 +176,9 @@ void TSerial::NextTurn() {
 }
 
 void TSerial::LinkDown() {
-  // A handler's question is open: the next tick comes back here.
-  if (Dispatching()) return;
+  // A handler's question is open (this transport's or, under a guard, anyone's): the next
+  // tick comes back here.
+  if (Dispatching() || (DispatchGuard() && DispatchGuard()->Busy())) return;
   if (PendingLines() > 0) {
     if (!DispatchLines()) return;
     if (PendingLines() > 0) return;  // the next turn takes the next line
@@ -205,4 +209,13 @@ std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* 
     Prompt().Show(TMsgType::Error, e.Message());
     return nullptr;
   }
+}
+
+bool TimerPortValid(const QString& port) {
+  const QString p = port.trimmed();
+  if (p.isEmpty()) return false;
+  if (p.compare(Settings::SetupDialog::TrainingPort, Qt::CaseInsensitive) == 0) return true;
+  QStringList ports;
+  ListSerialPorts(ports);
+  return ports.contains(p) || (p.startsWith(QLatin1Char('/')) && QFileInfo::exists(p));
 }

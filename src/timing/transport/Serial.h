@@ -93,3 +93,7 @@ std::unique_ptr<TBaseSerial> CreateSerial(QStringList* startTimes, QStringList* 
                                           TCreateSerialCallback callback = {},
                                           TScoreboardQueue::TClock scoreboardClock = {},
                                           TCreateVirtualSerialCallback virtualCallback = {});
+
+// Whether a timer port setting names what a transport can open: "Training" (any case), a port
+// of the machine (ListSerialPorts) or another existing device path. A blank setting is not.
+bool TimerPortValid(const QString& port);

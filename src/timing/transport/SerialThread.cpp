@@ -153,12 +153,14 @@ void TSerialThread::Execute() {
     }
 
     const QString text = QString::fromLatin1(line);
-    if (OnNewString) OnNewString(text, -1);
+    // Posted before the line is queued, which wakes the main thread at once: there the raw
+    // line comes before the event it makes.
     if (OnSyncString)
       OnMainThread([self = QPointer<TSerialThread>(this), text] {
         if (!self) return;
         const auto handler = self->OnSyncString;
         if (handler) handler(text);
       });
+    if (OnNewString) OnNewString(text, -1);
   }
 }

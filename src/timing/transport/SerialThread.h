@@ -68,7 +68,7 @@ class TSerialThread : public QThread {
   // Set before Start.
   TCheckForData OnCheck4Data;                              // reader thread
   TNotifyTimeEvent OnNewString;                            // reader thread: each received line, sequence -1
-  std::function<void(const QString& line)> OnSyncString;   // main thread, after OnNewString
+  std::function<void(const QString& line)> OnSyncString;   // main thread, before the line's event
   std::function<void(TSerialThread& thread)> OnTerminate;  // main thread, once the thread ended
   QByteArray TermString = QByteArray("\r");
   // Lock the device against a second opener. The port layer always does; cleared by Connect.

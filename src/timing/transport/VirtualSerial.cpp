@@ -53,13 +53,15 @@ TVirtualSerial::~TVirtualSerial() {
 }
 
 void TVirtualSerial::Received(const QString& line) {
-  FilterIncoming(line, -1);
+  // Posted before the line is queued, which wakes the main thread at once: there the raw line
+  // comes before the event it makes.
   if (OnSyncString)
     OnMainThread([self = QPointer<TVirtualSerial>(this), line] {
       if (!self) return;
       const auto handler = self->OnSyncString;
       if (handler) handler(line);
     });
+  FilterIncoming(line, -1);
 }
 
 void TVirtualSerial::SendString(const QString& str) {

@@ -58,7 +58,7 @@ class TVirtualSerial : public TBaseSerial {
   void SendScoreboardLine(const QString& time, const QString& bib, const QString& rank,
                           const QString& type) override;
 
-  // Each raw line a peer sent, on the main thread after it went through the filter. Set it in
+  // Each raw line a peer sent, on the main thread before the event it makes. Set it in
   // the create callback.
   std::function<void(const QString& line)> OnSyncString;
 

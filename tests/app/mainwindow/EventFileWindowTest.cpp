@@ -12,6 +12,8 @@
 #include "app/logic/EventFileNames.h"
 #include "eventdata/SkiRacerDB.h"
 #include "eventdata/SkiRacerStream.h"
+#include "timing/console/widgets/RaceCourseForm.h"
+#include "timing/transport/BaseSerial.h"
 
 namespace {
 
@@ -318,6 +320,61 @@ TEST_F(EventFileWindowTest, AMissingMostRecentFileIsForgotten) {
   ASSERT_EQ(ErrorsShown().size(), 1u);
   EXPECT_TRUE(ErrorsShown()[0].startsWith("Unable to open most recent race file"));
   EXPECT_EQ(ReadRecentFiles(), QStringList{fFile});
+}
+
+}  // namespace
+
+namespace {
+
+// Time Run: the timing window times the race's run; the main window follows the racers and
+// keeps their books, and is back once the run is closed.
+TEST_F(EventFileWindowTest, TimeRunTimesTheRunInTheTimingWindow) {
+  {
+    // Racer 9 has yet to start run 2.
+    auto s = TSkiRacerStream::Instance(fFile);
+    TRunTime t;
+    t.Copy(*s->GetRunTime("9"));
+    t.Init(2, NoTime, NoTime);
+    s->SetRunTime("9", t);
+  }
+  fStore->WriteString("Setup Dialog", "Timer", "Alge Timy");
+  fStore->WriteString("Setup Dialog", "Timer Port", "Training");
+  fStore->WriteString("Setup Dialog", "Scoreboard Port", "None");
+  TSkiRacerForm& f = OpenSpring();
+  TRaceCourseForm timing;
+  f.SetTimingWindow(&timing);
+  timing.Course().SetIgnoreWindowMs(0);
+  timing.Course().SetTransportFactory([](QStringList* starts, QStringList* finishes, bool timerB) {
+    return std::make_unique<TBaseSerial>(starts, finishes, timerB);
+  });
+
+  f.RaceTimeRun();
+  ASSERT_TRUE(timing.isVisible());
+  EXPECT_TRUE(f.Timing());
+  EXPECT_FALSE(Enabled(TMainAction::FileExit));
+  EXPECT_FALSE(Enabled(TMainAction::RaceTimeRun));
+  TRaceCourse& c = timing.Course();
+  ASSERT_TRUE(c.OnLine());
+  EXPECT_EQ(c.Run(), 2);
+  EXPECT_EQ(c.GetQueue(qiStart).Count(), 1);
+
+  c.TimerStart("13:00:00.0000", -1);
+  c.TimerFinish("13:01:02.5000", -1);
+  c.PostRacer(0);
+  EXPECT_EQ(Cell(11, RowOfBib("9")), "1:02.50");
+  // The racer's books: his impulses are his.
+  {
+    auto s = TSkiRacerStream::Instance(fFile);
+    EXPECT_EQ(s->RaceDB().QueryInt(u"SELECT COUNT(*) FROM TimingData WHERE RunNumber = 2 AND RacerID = ?",
+                                   s->SkiRacerIndex("9")),
+              2);
+  }
+
+  fPrompt.QueueAnswer(TAnswer::Yes);  // take the timer off line and end timing run 2
+  EXPECT_TRUE(timing.close());
+  EXPECT_FALSE(f.Timing());
+  EXPECT_TRUE(Enabled(TMainAction::FileExit));
+  EXPECT_FALSE(c.OnLine());
 }
 
 }  // namespace

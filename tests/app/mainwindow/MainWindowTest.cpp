@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, MenusAndToolBarOfferOnlyLiveCommands) {
   TSkiRacerForm& f = MakeForm();
   QStringList tools;
   for (QAction* a : f.ToolBar()->actions()) tools << (a->isSeparator() ? "|" : a->text());
-  EXPECT_EQ(tools, (QStringList{"&New ...", "&Open ...", "&Save", "Export &Results ...", "|", "&Delete Racer", "|",
+  EXPECT_EQ(tools, (QStringList{"&New ...", "&Open ...", "&Save", "Export &Results ...", "|", "&Delete Racer", "|", "&Time Run ...", "|",
                                 "&Copy ...", "|", "", "|", "E&xit", "&About ...", "&Contents ..."}));
   EXPECT_EQ(f.Action(A::FileNew)->toolTip(), "Create new event");
   EXPECT_EQ(f.RaceSelector()->toolTip(), "Race selection");

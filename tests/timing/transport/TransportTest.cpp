@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "common/Prompt.h"
 #include "timing/protocols/Timers.h"
 #include "timing/scoreboard/ScoreboardLine.h"
+#include "timing/transport/DispatchGuard.h"
 #include "timing/transport/Serial.h"
 
 namespace {
@@ -156,6 +158,101 @@ TEST_F(TransportTest, AHandlerWithAnOpenQuestionIsNotReentered) {
   ASSERT_TRUE(WaitFor([&] { return events.size() == 5; }, 3000)) << events.size();
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(events, Finishes(0, 4));
+}
+
+TEST_F(TransportTest, ALineIsDispatchedWithoutWaitingForThePoll) {
+  int polls = 0;
+  TBaseSerial serial(nullptr, nullptr, false, [&] { return int64_t(++polls) * 100; });
+  Watch(serial);
+  serial.SendToScoreboard("25.31", "7", "", true);  // every poll reads the clock from now on
+  WaitFor([&] { return polls >= 2; }, 2000);
+  for (int i = 0; i < 5; ++i) {
+    const int pollsBefore = polls;
+    std::thread reader([&] { serial.FilterIncoming(TimyLine(i), -1); });
+    reader.join();
+    ASSERT_TRUE(WaitFor([&] { return events.size() == i + 1; }, 2000));
+    // The reading side woke the main thread: the line did not wait for the next poll (one
+    // poll may come in between on a busy machine).
+    EXPECT_LE(polls - pollsBefore, 1) << "line " << i;
+  }
+  EXPECT_EQ(events, Finishes(0, 4));
+}
+
+// Timer A, timer B and the console's commands under one guard: while a handler waits for the
+// operator nothing else runs, not even what the other transport or a command brings; then
+// everything runs in the order it came.
+TEST_F(TransportTest, UnderOneGuardNothingRunsInsideAnotherAndEverythingRunsInOrder) {
+  store.WriteString("Setup Dialog", "Timer B", "Alge Timy");
+  TDispatchGuard guard;
+  TBaseSerial a(nullptr, nullptr, false);
+  TBaseSerial b(nullptr, nullptr, true);
+  guard.Attach(a);
+  guard.Attach(b);
+  int depth = 0, maxDepth = 0;
+  const auto enter = [&](const QString& what) {
+    maxDepth = std::max(maxDepth, ++depth);
+    events.append(what);
+  };
+  bool asked = false;
+  a.Handlers.OnSerialFinish = [&](const QString& time, int) {
+    enter("A " + time);
+    if (!asked) {
+      asked = true;
+      // The question is open: lines of both timers and a command arrive meanwhile.
+      QEventLoop loop;
+      b.FilterIncoming(TimyLine(2), -1);
+      a.FilterIncoming(TimyLine(3), -1);
+      guard.Run([&] { enter("command"); --depth; });
+      b.FilterIncoming(TimyLine(4), -1);
+      QTimer::singleShot(350, &loop, &QEventLoop::quit);
+      loop.exec();
+      EXPECT_EQ(events, QStringList{"A " + TimeOf(1)}) << "something ran while the question was open";
+    }
+    --depth;
+  };
+  b.Handlers.OnSerialFinish = [&](const QString& time, int) {
+    enter("B " + time);
+    --depth;
+  };
+  a.FilterIncoming(TimyLine(1), -1);
+  ASSERT_TRUE(WaitFor([&] { return events.size() == 5; }, 3000)) << events.join(", ").toStdString();
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_EQ(events, (QStringList{"A " + TimeOf(1), "B " + TimeOf(2), "A " + TimeOf(3), "command",
+                                 "B " + TimeOf(4)}));
+  EXPECT_EQ(guard.WaitingJobs(), 0);
+  // Idle, a command runs at once.
+  bool ran = false;
+  guard.Run([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+// A backlog goes as one batch, line after line, while its lines are the oldest waiting: a line of
+// the other timer that came in between has its turn first.
+TEST_F(TransportTest, ABacklogUnderAGuardGoesAsOneBatchInArrivalOrder) {
+  store.WriteString("Setup Dialog", "Timer B", "Alge Timy");
+  TDispatchGuard guard;
+  guard.OnBatchBegin = [&] { events.append("begin"); };
+  guard.OnBatchEnd = [&] { events.append("end"); };
+  TBaseSerial a(nullptr, nullptr, false);
+  TBaseSerial b(nullptr, nullptr, true);
+  guard.Attach(a);
+  guard.Attach(b);
+  a.Handlers.OnSerialFinish = [&](const QString& time, int) { events.append("A " + time); };
+  b.Handlers.OnSerialFinish = [&](const QString& time, int) { events.append("B " + time); };
+  for (int i = 0; i < 3; ++i) a.FilterIncoming(TimyLine(i), -1);
+  ASSERT_TRUE(WaitFor([&] { return events.size() == 5; }, 3000)) << events.join(", ").toStdString();
+  EXPECT_EQ(events, (QStringList{"begin", "A " + TimeOf(0), "A " + TimeOf(1), "A " + TimeOf(2), "end"}));
+
+  events.clear();
+  a.FilterIncoming(TimyLine(10), -1);
+  b.FilterIncoming(TimyLine(11), -1);
+  a.FilterIncoming(TimyLine(12), -1);
+  a.FilterIncoming(TimyLine(13), -1);
+  ASSERT_TRUE(WaitFor([&] { return events.filter(QRegularExpression("^[AB] ")).size() == 4; }, 3000))
+      << events.join(", ").toStdString();
+  EXPECT_EQ(events.filter(QRegularExpression("^[AB] ")),
+            (QStringList{"A " + TimeOf(10), "B " + TimeOf(11), "A " + TimeOf(12), "A " + TimeOf(13)}));
+  EXPECT_EQ(events.count("begin"), events.count("end"));
 }
 
 TEST_F(TransportTest, AFailingHandlerIsShownAndTheNextLineDispatched) {
