@@ -8,6 +8,7 @@
 #include "app/cli/CmdListen.h"
 #include "app/cli/CmdLive.h"
 #include "app/cli/CmdNatfis.h"
+#include "app/cli/CmdPoints.h"
 #include "app/cli/CmdProgram.h"
 #include "app/cli/CmdRacers.h"
 #include "app/cli/CmdResults.h"
@@ -84,6 +85,11 @@ const std::vector<TCliCommand>& CliCommands() {
        "list a race's racers as the racer grid shows them, in any of its orders", CmdRacers},
       {"marklosers", "FILE [--race ID] [--dry-run] [--yes]",
        "mark the losers of a dual round (--yes types YES)", CmdMarkLosers},
+      {"points",
+       "[--folder DIR] [--settings INI] list [--online | --browse DIR | --gender women|men|both] | "
+       "download NAME...|--all | install ZIP... | combine NAME",
+       "the points lists: list, download or install archives, build the combined gender file",
+       CmdPoints},
       {"paths", "", "show the data folder, the settings file and the most recent event", CmdPaths},
       {"startorder",
        "FILE --run 1|2 [--race ID] [--seed N] [--dry-run] [--yes] [--json]; run 1: [--randomize] "

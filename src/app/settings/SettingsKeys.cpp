@@ -209,6 +209,17 @@ const TStringSetting CAFile{Section, QStringLiteral("CA File"), {}};
 const TStringSetting LocalServer{Section, QStringLiteral("Local Server"), {}};
 }  // namespace RemoteSite
 
+namespace PointsDownload {
+const QString Section = QStringLiteral("Points Download");
+const TStringSetting Server{Section, QStringLiteral("Server"), {}};
+const TStringSetting Directory{Section, QStringLiteral("Directory"),
+                               QStringLiteral("/CompServices/Points/Alpine")};
+const TIntegerSetting Port{Section, QStringLiteral("Port"), 7994, 1, 65535};
+const TStringSetting User{Section, QStringLiteral("User"), QStringLiteral("anonymous")};
+const TStringSetting Password{Section, QStringLiteral("Password"), {}};
+const TStringSetting SupportAddress{Section, QStringLiteral("Support Address"), {}};
+}  // namespace PointsDownload
+
 namespace RaceCopyOptions {
 const QString Section = QStringLiteral("Race Copy Options");
 const TBoolSetting CopyRacers{Section, QStringLiteral("Copy Racers"), true};

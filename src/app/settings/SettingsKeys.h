@@ -207,6 +207,18 @@ extern const TStringSetting CAFile;  // empty: the system's certificate bundle
 extern const TStringSetting LocalServer;
 }  // namespace RemoteSite
 
+// The federation's FTP server of the points lists. The host and the support address are left
+// empty: a download with no server is refused, naming the setting. The password is never shown.
+namespace PointsDownload {
+extern const QString Section;  // "Points Download"
+extern const TStringSetting Server;
+extern const TStringSetting Directory;  // "/CompServices/Points/Alpine"
+extern const TIntegerSetting Port;      // 7994
+extern const TStringSetting User;       // "anonymous"
+extern const TStringSetting Password;
+extern const TStringSetting SupportAddress;  // named in the missing-folder message
+}  // namespace PointsDownload
+
 namespace RaceCopyOptions {
 extern const QString Section;
 extern const TBoolSetting CopyRacers;
