@@ -117,16 +117,16 @@ inline int64_t FinishBOf(int bib) {
 }
 
 // The standard run; returns the RacerIDs by bib (index 0 unused).
-inline std::vector<int> MakeStandardRun(TEETEvent& e, const TStandardRun& spec = {}) {
-  std::vector<int> ids(spec.racers + 1, 0);
+inline std::vector<int> MakeStandardRun(TEETEvent& e, const TStandardRun& shape = {}) {
+  std::vector<int> ids(shape.racers + 1, 0);
   TSqliteTransaction tx(e.Db());
-  for (int bib = 1; bib <= spec.racers; ++bib) {
-    const bool missed = bib == spec.missed;
+  for (int bib = 1; bib <= shape.racers; ++bib) {
+    const bool missed = bib == shape.missed;
     const int64_t finishB = missed ? FinishAOf(bib) - 12'300 : FinishBOf(bib);
     ids[bib] = e.AddRacer(bib, bib % 2 ? Women : Men, StartOf(bib), missed ? -1 : FinishAOf(bib));
     e.Log("A", tdeStart, StartOf(bib), ids[bib]);
     if (!missed) e.Log("A", tdeFinish, FinishAOf(bib), ids[bib]);
-    if (spec.noTimerB.count(bib)) continue;
+    if (shape.noTimerB.count(bib)) continue;
     e.Log("B", tdeStart, StartOf(bib) - 12'300, ids[bib]);
     e.Log("B", tdeFinish, finishB, ids[bib]);
   }
