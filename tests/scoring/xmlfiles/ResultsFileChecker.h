@@ -74,12 +74,12 @@ class TResultsChecker {
     return path;
   }
 
-  // The children of e are elements named as spec says, in its order, each as often as it
+  // The children of e are the elements expected, in that order, each as often as its entry
   // allows; no text beside them. False when they are not.
-  bool Sequence(pugi::xml_node e, std::initializer_list<TChild> spec) {
+  bool Sequence(pugi::xml_node e, std::initializer_list<TChild> expected) {
     const int before = static_cast<int>(fProblems.size());
     pugi::xml_node c = e.first_child();
-    for (const TChild& t : spec) {
+    for (const TChild& t : expected) {
       int n = 0;
       while (c && c.type() == pugi::node_element && QLatin1String(c.name()) == QLatin1String(t.name) &&
              (t.max < 0 || n < t.max)) {
